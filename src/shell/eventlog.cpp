@@ -1,0 +1,51 @@
+#include "eventlog.h"
+
+#include "hexstring.h"
+
+#include <algorithm>
+
+EventLog::EventLog(QObject *parent) : QObject(parent)
+{
+    m_runs.push_back({0, 0});
+}
+
+void EventLog::LogPrint(const QByteArray &The_Data, quint32 ThisColor)
+{
+    append(The_Data + "\r\n", ThisColor);
+}
+
+void EventLog::LogPrintCont(const QByteArray &The_Data, quint32 ThisColor)
+{
+    append(The_Data, ThisColor);
+}
+
+void EventLog::LogPrintHex(const QByteArray &The_Data, quint32 ThisColor)
+{
+    append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor);
+}
+
+void EventLog::append(QByteArrayView bytes, quint32 colour)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_runs.back().colour != colour) {
+        if (m_runs.back().start == m_text.size())
+            m_runs.back().colour = colour;
+        else
+            m_runs.push_back({m_text.size(), colour});
+    }
+    m_text.append(bytes);
+    emit appended();
+}
+
+std::vector<EventLog::ColourRun> EventLog::colourRuns(qint64 from, qint64 to) const
+{
+    auto first = std::upper_bound(m_runs.begin(), m_runs.end(), from,
+                                  [](qint64 pos, const ColourRun &run) { return pos < run.start; });
+    if (first != m_runs.begin())
+        --first;
+    std::vector<ColourRun> runs;
+    for (auto it = first; it != m_runs.end() && it->start < std::max(to, from + 1); ++it)
+        runs.push_back(*it);
+    return runs;
+}

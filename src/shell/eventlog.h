@@ -1,0 +1,64 @@
+#pragma once
+
+#include "logtext.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+// The operator's running record: every step, command and reply. Writes always go to the very end,
+// whatever the operator has selected in the view, and nothing is ever removed.
+//
+// Colours are 0x00BBGGRR (red in the lowest byte), as the gateway tool has always passed them; 0 is black.
+// Text is stored as Latin-1 bytes, so gateway bytes and monitor output keep every byte value.
+class EventLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ColourRun
+    {
+        qint64 start;
+        quint32 colour;
+    };
+
+    explicit EventLog(QObject *parent = nullptr);
+
+    // The text, then CR LF.
+    void LogPrint(const QByteArray &The_Data, quint32 ThisColor = 0);
+    void LogPrint(const QString &The_Data, quint32 ThisColor = 0) { LogPrint(The_Data.toLatin1(), ThisColor); }
+    void LogPrint(const char *The_Data, quint32 ThisColor = 0) { LogPrint(QByteArray(The_Data), ThisColor); }
+
+    // The text alone, no line end.
+    void LogPrintCont(const QByteArray &The_Data, quint32 ThisColor = 0);
+    void LogPrintCont(const QString &The_Data, quint32 ThisColor = 0)
+    {
+        LogPrintCont(The_Data.toLatin1(), ThisColor);
+    }
+    void LogPrintCont(const char *The_Data, quint32 ThisColor = 0) { LogPrintCont(QByteArray(The_Data), ThisColor); }
+
+    // The same as LogPrintCont; used for what goes to and comes from the gateway.
+    void LogPrintContSer(const QByteArray &The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
+    void LogPrintContSer(const QString &The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
+    void LogPrintContSer(const char *The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
+
+    // The bytes as hex pairs, each followed by a blank, then CR LF.
+    void LogPrintHex(const QByteArray &The_Data, quint32 ThisColor = 0);
+
+    const LogText &text() const { return m_text; }
+    QByteArray toBytes() const { return m_text.text(); }
+    // The colour runs that cover [from, to): the run in force at `from` first.
+    std::vector<ColourRun> colourRuns(qint64 from, qint64 to) const;
+
+signals:
+    // Text was appended at the end; the view repaints at once.
+    void appended();
+
+private:
+    void append(QByteArrayView bytes, quint32 colour);
+
+    LogText m_text;
+    std::vector<ColourRun> m_runs; // starts ascending; a new run only where the colour changes
+};
