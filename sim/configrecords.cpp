@@ -47,17 +47,27 @@ QList<QByteArray> takeMessages(QByteArray &buffer)
 {
     QList<QByteArray> messages;
     qsizetype start = 0;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype brace = buffer.indexOf('}', from);
-        if (brace < 0)
-            break;
-        const bool atEnd = brace + 1 == buffer.size();
-        if (atEnd || buffer[brace + 1] == '#') {
-            messages.append(buffer.mid(start, brace + 1 - start));
-            start = brace + 1;
+    while (start < buffer.size()) {
+        if (buffer[start] != '#') {
+            // Bytes before a "#" start no message: handed out at once, so they cannot swallow the next one.
+            qsizetype next = buffer.indexOf('#', start);
+            if (next < 0)
+                next = buffer.size();
+            messages.append(buffer.mid(start, next - start));
+            start = next;
+            continue;
         }
-        from = brace + 1;
+        qsizetype end = -1;
+        for (qsizetype brace = buffer.indexOf('}', start); brace >= 0; brace = buffer.indexOf('}', brace + 1)) {
+            if (brace + 1 == buffer.size() || buffer[brace + 1] == '#') {
+                end = brace + 1;
+                break;
+            }
+        }
+        if (end < 0)
+            break;
+        messages.append(buffer.mid(start, end - start));
+        start = end;
     }
     buffer.remove(0, start);
     return messages;

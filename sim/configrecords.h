@@ -33,7 +33,8 @@ QList<DeviceRecord> fromDevices(const QList<Device> &devices);
 
 // Splits what a connection received into messages. The link has no terminator: a message is "#word"
 // followed by anything up to a closing brace that ends the received data or is followed by the next "#".
-// Returns the complete messages and leaves the rest in `buffer`.
+// Bytes before a "#" come out at once as a piece of their own (no message). Returns the complete pieces
+// and leaves the rest in `buffer`.
 QList<QByteArray> takeMessages(QByteArray &buffer);
 
 } // namespace ConfigRecords

@@ -92,6 +92,13 @@ public:
         return m_errors;
     }
     QProcess &process() { return m_process; }
+    // The exit code once the process has ended by itself (-1 when it did not end in time).
+    int exitCode()
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(WaitMs))
+            return -1;
+        return m_process.exitCode();
+    }
 
     QString readyLine;
     quint16 udpPort = 0;

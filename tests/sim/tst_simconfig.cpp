@@ -62,6 +62,10 @@ private slots:
         QTest::newRow("a brace inside a name") << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"}
                                                << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"}
                                                << QByteArray();
+        QTest::newRow("garbage before a message comes out alone")
+            << QList<QByteArray>{"xx{}\r\n#setup {}"} << QList<QByteArray>{"xx{}\r\n", "#setup {}"} << QByteArray();
+        QTest::newRow("garbage without a message") << QList<QByteArray>{"\x01\x02"}
+                                                   << QList<QByteArray>{"\x01\x02"} << QByteArray();
         QTest::newRow("incomplete stays") << QList<QByteArray>{"#getdevices {"} << QList<QByteArray>{}
                                           << QByteArray("#getdevices {");
         QTest::newRow("complete then incomplete") << QList<QByteArray>{"#setup {}#getdev"}
