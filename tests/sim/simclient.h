@@ -23,16 +23,16 @@ inline QStringList freeLinks()
     return {"--udp", "127.0.0.1:0", "--tcp", "127.0.0.1:0"};
 }
 
-// Waits, giving the event loop and the socket a turn, until `done` holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &done, int ms = WaitMs, QAbstractSocket *socket = nullptr)
+// Waits, giving the event loop (or the device) a turn, until `done` holds or the time is up.
+inline bool waitUntil(const std::function<bool()> &done, int ms = WaitMs, QIODevice *device = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        if (socket)
-            socket->waitForReadyRead(20);
+        if (device)
+            device->waitForReadyRead(20);
         else
             QTest::qWait(20);
     }
