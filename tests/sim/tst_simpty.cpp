@@ -99,6 +99,34 @@ private slots:
                  ("k" + QByteArray::fromHex("07A83100120023A3" "07A8B83112009BA3")).toHex(' '));
     }
 
+    void reopeningFindsNoStaleTraffic()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--rate", "500"});
+        QVERIFY(sim.start());
+        {
+            QSerialPort port;
+            QVERIFY(openPort(port, link));
+            port.write("@q@");
+            port.waitForBytesWritten(WaitMs);
+            port.write(QByteArray(1, 22));
+            port.write("@MX@F0@b@Y0@l");
+            QCOMPARE(readUntil(port, 15).left(15), QByteArray("qkKNX 2.1kkkkkk"));
+            QVERIFY(readUntil(port, 15 + 20).size() >= 20); // traffic flows
+        }
+        // The tool is away for a while; the bus goes on. Coming back, the first thing it reads is the
+        // reply to its probe, not traffic left over from before (it does not flush here on purpose).
+        QTest::qWait(300);
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        port.write("@q");
+        QCOMPARE(readUntil(port, 9), QByteArray("qkKNX 2.1"));
+        QTest::qWait(200);
+        QCOMPARE(port.readAll(), QByteArray()); // and the new peer has no open session
+        QVERIFY(sim.errors().contains("pty: port closed"));
+    }
+
     void firmwareInTenWrites()
     {
         QTemporaryDir dir;
