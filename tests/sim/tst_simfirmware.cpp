@@ -1,7 +1,7 @@
 #include "simclient.h"
 
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace SimClient;
 
@@ -11,7 +11,7 @@ const QByteArray Refuse = QByteArray::fromHex("050020F02020");
 const QByteArray EndFrame = QByteArray::fromHex("030A0780");
 
 // One block as the tool frames it, 101 bytes: header, eight data frames, trailer.
-QByteArray block(int offset, const QByteArray &data, int sumAdjust = 0)
+QByteArray block(int offset, const QByteArray& data, int sumAdjust = 0)
 {
     int sum = sumAdjust;
     for (char c : data)
@@ -47,16 +47,16 @@ private slots:
         QCOMPARE(peer.exchange("@q", 9), QByteArray("qkKNX 2.1"));
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
 
-        const auto send = [&](const QByteArray &b) {
+        const auto send = [&](const QByteArray& b) {
             return b.size() == 101 ? peer.exchange(b, 6) : QByteArray("not a block");
         };
         QCOMPARE(send(block(0, data(1))), Accept);
-        QCOMPARE(send(block(64, data(2), 1)), Refuse);   // wrong sum
-        QCOMPARE(send(block(64, data(2))), Accept);      // the same block again, sound
-        QCOMPARE(send(block(192, data(3))), Refuse);     // block 3, refused on request
+        QCOMPARE(send(block(64, data(2), 1)), Refuse); // wrong sum
+        QCOMPARE(send(block(64, data(2))), Accept);    // the same block again, sound
+        QCOMPARE(send(block(192, data(3))), Refuse);   // block 3, refused on request
         QCOMPARE(send(block(192, data(3))), Refuse);
         QCOMPARE(send(block(192, data(3))), Accept);
-        QCOMPARE(send(block(63424, data(4))), Accept);   // the last block of the image
+        QCOMPARE(send(block(63424, data(4))), Accept); // the last block of the image
         peer.clear();
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo::exists(image); }));
@@ -117,7 +117,8 @@ private slots:
         peer.send(QByteArray("@") + char(17));
         peer.send(block(0, data(8)));
         peer.send(EndFrame);
-        QVERIFY(waitUntil([&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
+        QVERIFY(
+            waitUntil([&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
         peer.poll();
         QCOMPARE(peer.stream, QByteArray());
     }

@@ -9,7 +9,7 @@ using namespace SimClient;
 
 namespace {
 // Opens the simulator's serial line as the tool does: QSerialPort on the symlink, 115200 8N1.
-bool openPort(QSerialPort &port, const QString &path)
+bool openPort(QSerialPort& port, const QString& path)
 {
     port.setPortName(path);
     if (!port.open(QIODevice::ReadWrite))
@@ -24,7 +24,7 @@ bool openPort(QSerialPort &port, const QString &path)
     return true;
 }
 
-QByteArray readUntil(QSerialPort &port, qsizetype size)
+QByteArray readUntil(QSerialPort& port, qsizetype size)
 {
     QByteArray got;
     waitUntil(
@@ -36,7 +36,7 @@ QByteArray readUntil(QSerialPort &port, qsizetype size)
     return got;
 }
 
-QByteArray block(int offset, const QByteArray &data)
+QByteArray block(int offset, const QByteArray& data)
 {
     int sum = 0;
     for (char c : data)
@@ -86,8 +86,9 @@ private slots:
         port.write("@q");
         QCOMPARE(readUntil(port, 9), QByteArray("qkSCS 2.1"));
         QByteArray replies;
-        for (const QByteArray &step : {QByteArray("@"), QByteArray(1, 22), QByteArray("@MX"), QByteArray("@F0"),
-                                       QByteArray("@b"), QByteArray("@Y0"), QByteArray("@l")}) {
+        for (const QByteArray& step :
+             {QByteArray("@"), QByteArray(1, 22), QByteArray("@MX"), QByteArray("@F0"), QByteArray("@b"),
+              QByteArray("@Y0"), QByteArray("@l")}) {
             port.write(step);
             port.waitForBytesWritten(WaitMs);
             if (step != "@")
@@ -95,8 +96,9 @@ private slots:
         }
         QCOMPARE(replies, QByteArray("kkkkkk"));
         port.write("@W" + QByteArray(1, 7) + QByteArray::fromHex("A83100120023A3"));
-        QCOMPARE(readUntil(port, 17).toHex(' '),
-                 ("k" + QByteArray::fromHex("07A83100120023A3" "07A8B83112009BA3")).toHex(' '));
+        QCOMPARE(readUntil(port, 17).toHex(' '), ("k" + QByteArray::fromHex("07A83100120023A3"
+                                                                            "07A8B83112009BA3"))
+                                                     .toHex(' '));
     }
 
     void reopeningFindsNoStaleTraffic()
