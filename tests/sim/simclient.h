@@ -219,6 +219,25 @@ inline bool soundScs(const QByteArray& t)
            quint8(t[1] ^ t[2] ^ t[3] ^ t[4]) == quint8(t[5]);
 }
 
+inline bool writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// One firmware block as the tool frames it, 101 bytes: header, eight data frames, trailer with the sum
+// of the data bytes (plus sumAdjust, to spoil it), low byte first.
+inline QByteArray firmwareBlock(int offset, const QByteArray& data, int sumAdjust = 0)
+{
+    int sum = sumAdjust;
+    for (char c : data)
+        sum += quint8(c);
+    QByteArray b = QByteArray::fromHex("060A0701") + char(offset & 0xFF) + char(offset >> 8) + char(0x40);
+    for (int i = 0; i < 8; ++i)
+        b += QByteArray::fromHex("0A0A07") + data.mid(8 * i, 8);
+    return b + QByteArray::fromHex("050A0702") + char(sum & 0xFF) + char((sum >> 8) & 0xFF);
+}
+
 inline QByteArray readFile(const QString& name)
 {
     QFile f(name);

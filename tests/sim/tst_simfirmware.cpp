@@ -10,18 +10,6 @@ const QByteArray Accept = QByteArray::fromHex("050020002020");
 const QByteArray Refuse = QByteArray::fromHex("050020F02020");
 const QByteArray EndFrame = QByteArray::fromHex("030A0780");
 
-// One block as the tool frames it, 101 bytes: header, eight data frames, trailer.
-QByteArray block(int offset, const QByteArray& data, int sumAdjust = 0)
-{
-    int sum = sumAdjust;
-    for (char c : data)
-        sum += quint8(c);
-    QByteArray b = QByteArray::fromHex("060A0701") + char(offset & 0xFF) + char(offset >> 8) + char(0x40);
-    for (int i = 0; i < 8; ++i)
-        b += QByteArray::fromHex("0A0A07") + data.mid(8 * i, 8);
-    return b + QByteArray::fromHex("050A0702") + char(sum & 0xFF) + char((sum >> 8) & 0xFF);
-}
-
 QByteArray data(int seed)
 {
     QByteArray d(64, '\0');
@@ -50,13 +38,13 @@ private slots:
         const auto send = [&](const QByteArray& b) {
             return b.size() == 101 ? peer.exchange(b, 6) : QByteArray("not a block");
         };
-        QCOMPARE(send(block(0, data(1))), Accept);
-        QCOMPARE(send(block(64, data(2), 1)), Refuse); // wrong sum
-        QCOMPARE(send(block(64, data(2))), Accept);    // the same block again, sound
-        QCOMPARE(send(block(192, data(3))), Refuse);   // block 3, refused on request
-        QCOMPARE(send(block(192, data(3))), Refuse);
-        QCOMPARE(send(block(192, data(3))), Accept);
-        QCOMPARE(send(block(63424, data(4))), Accept); // the last block of the image
+        QCOMPARE(send(firmwareBlock(0, data(1))), Accept);
+        QCOMPARE(send(firmwareBlock(64, data(2), 1)), Refuse); // wrong sum
+        QCOMPARE(send(firmwareBlock(64, data(2))), Accept);    // the same block again, sound
+        QCOMPARE(send(firmwareBlock(192, data(3))), Refuse);   // block 3, refused on request
+        QCOMPARE(send(firmwareBlock(192, data(3))), Refuse);
+        QCOMPARE(send(firmwareBlock(192, data(3))), Accept);
+        QCOMPARE(send(firmwareBlock(63424, data(4))), Accept); // the last block of the image
         peer.clear();
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo::exists(image); }));
@@ -82,15 +70,15 @@ private slots:
         UdpPeer peer(sim.udpPort);
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
         // Datagram boundaries mean nothing: a block in three pieces is one block.
-        const QByteArray b = block(128, data(5));
+        const QByteArray b = firmwareBlock(128, data(5));
         peer.send(b.left(10));
         peer.send(b.mid(10, 50));
         QCOMPARE(peer.exchange(b.mid(60), 6), Accept);
         // Garbage inside a block spoils that block only.
-        QByteArray spoiled = block(256, data(6));
+        QByteArray spoiled = firmwareBlock(256, data(6));
         spoiled.insert(40, "\xEE\xEE");
         QCOMPARE(peer.exchange(spoiled, 6), Refuse);
-        QCOMPARE(peer.exchange(block(256, data(6)), 6), Accept);
+        QCOMPARE(peer.exchange(firmwareBlock(256, data(6)), 6), Accept);
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
         QCOMPARE(readFile(image).mid(128, 64), data(5));
@@ -103,7 +91,7 @@ private slots:
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
-        peer.send(block(0, data(7)).left(50)); // the tool gave up in the middle of a block
+        peer.send(firmwareBlock(0, data(7)).left(50)); // the tool gave up in the middle of a block
         QTest::qWait(300);
         QCOMPARE(peer.exchange("@q", 9), QByteArray("qkKNX 2.1"));
         QVERIFY(peer.openSession());
@@ -115,10 +103,10 @@ private slots:
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         peer.send(QByteArray("@") + char(17));
-        peer.send(block(0, data(8)));
+        peer.send(firmwareBlock(0, data(8)));
         peer.send(EndFrame);
-        QVERIFY(
-            waitUntil([&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
+        QVERIFY(waitUntil(
+            [&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
         peer.poll();
         QCOMPARE(peer.stream, QByteArray());
     }

@@ -36,16 +36,6 @@ QByteArray readUntil(QSerialPort& port, qsizetype size)
     return got;
 }
 
-QByteArray block(int offset, const QByteArray& data)
-{
-    int sum = 0;
-    for (char c : data)
-        sum += quint8(c);
-    QByteArray b = QByteArray::fromHex("060A0701") + char(offset & 0xFF) + char(offset >> 8) + char(0x40);
-    for (int i = 0; i < 8; ++i)
-        b += QByteArray::fromHex("0A0A07") + data.mid(8 * i, 8);
-    return b + QByteArray::fromHex("050A0702") + char(sum & 0xFF) + char(sum >> 8);
-}
 } // namespace
 
 // pontebox-sim's serial line: a pseudo-terminal behind a symlink.
@@ -146,7 +136,7 @@ private slots:
         QByteArray data(64, '\0');
         for (int i = 0; i < 64; ++i)
             data[i] = char(200 + i);
-        const QByteArray frames = block(4672, data);
+        const QByteArray frames = firmwareBlock(4672, data);
         // Header, eight data frames, trailer: one write each, as the tool does on a serial port.
         const QList<int> sizes{7, 11, 11, 11, 11, 11, 11, 11, 11, 6};
         qsizetype at = 0;
@@ -171,10 +161,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("notalink");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-        f.close();
+        QVERIFY(writeFile(path, "keep me"));
         SimProcess sim({"--no-udp", "--no-tcp", "--pty", path});
         QVERIFY(!sim.start());
         QCOMPARE(sim.exitCode(), 1);

@@ -194,10 +194,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("house.txt");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# two devices\nlight 0D/01 50 porch light\nshutter% 0D/03 - attic\n");
-        f.close();
+        QVERIFY(writeFile(file, "# two devices\nlight 0D/01 50 porch light\nshutter% 0D/03 - attic\n"));
         SimProcess sim(freeLinks() + QStringList{"--installation", file});
         QVERIFY(sim.start());
         TcpPeer peer(sim.tcpPort);
@@ -233,11 +230,8 @@ private slots:
         QFETCH(QByteArray, message);
         QTemporaryDir dir;
         const QString file = dir.filePath("house.txt");
-        if (!installation.isEmpty()) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(installation);
-        }
+        if (!installation.isEmpty())
+            QVERIFY(writeFile(file, installation));
         SimProcess sim(freeLinks() + QStringList{"--installation", file} + arguments);
         QVERIFY(!sim.start());
         QCOMPARE(sim.exitCode(), exitCode);
