@@ -18,6 +18,7 @@ class FakeGateway : public QObject
 
 public:
     enum class Kind { Serial, Udp };
+    Q_ENUM(Kind)
 
     explicit FakeGateway(Kind kind);
 
