@@ -1,21 +1,10 @@
 #include "linkrig.h"
+#include "testbytes.h"
 
 #include <QTimer>
 #include <QUdpSocket>
 
 using Kind = FakeGateway::Kind;
-
-namespace {
-
-QByteArray everyByteValue()
-{
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    return all;
-}
-
-} // namespace
 
 // The contract both channels keep behind the dispatch: what reads hand out and leave in SerBuffer, what
 // writes send, what flush and close log.

@@ -1,5 +1,6 @@
 #include "modcomm.h"
 #include "pseudoterminal.h"
+#include "testbytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,14 +15,6 @@ QString messageOf(const ModComm& comm)
     QString message;
     comm.CommErrorMessage(message);
     return message;
-}
-
-QByteArray everyByteValue()
-{
-    QByteArray all;
-    for (int i = 0; i < 256; ++i)
-        all.append(static_cast<char>(i));
-    return all;
 }
 
 } // namespace
