@@ -8,6 +8,20 @@
 #include <cerrno>
 #include <cstring>
 
+// The port steps and the sources they are recorded under, done with QSerialPort:
+//   open the device exclusively       open(ReadWrite), which locks it     "CommOpen (CreateFile)"
+//   input and output queues           setReadBufferSize(0): unbounded     (cannot fail)
+//   abort and empty both directions   clear(AllDirections)                "CommOpen/CommFlush (PurgeComm)"
+//   time-outs                         none on the port; CommWrite bounds its wait by WriteTimeout
+//   read the line settings            baudRate(), parity(), ...           (cannot fail)
+//   apply the mode string             BuildCommDCB below                  "CommOpen (BuildCommDCB)"
+//   write the line settings           setBaudRate(), setParity(), ...     "CommOpen (SetCommState)"
+//   take the pending error, count     error()/clearError(), bytesAvailable()  "CommRead (ClearCommError)"
+//   read                              read()                              "CommRead (ReadFile)"
+//   write                             write()                             "CommWrite (WriteFile)"
+//   wait for a write to go out        bytesWritten or WriteTimeout        "CommWrite (GetOverlappedResult)"
+//   close                             close()                             "CommClose (CloseHandle)"
+//   last error and its text           error(), errorString()
 namespace {
 
 const QString NotOpenText = QStringLiteral("The port is not open.");
@@ -314,7 +328,7 @@ qint32 ModComm::CommWrite(qint16 port, const QByteArray& data)
         // They stay queued and go out when the line takes them again.
         const qint64 handed = std::clamp<qint64>(written - handle.bytesToWrite(), 0, written);
         CommRecordPortError(QStringLiteral("CommWrite (GetOverlappedResult)"), QSerialPort::TimeoutError,
-                            QStringLiteral("The line took no byte for %1 ms.").arg(WriteTimeout.count()),
+                            QStringLiteral("Not all bytes went out within %1 ms.").arg(WriteTimeout.count()),
                             handle);
         return static_cast<qint32>(handed);
     }

@@ -266,6 +266,31 @@ private slots:
         QCOMPARE(data, all);
     }
 
+    // A line that takes nothing more ends the write after its time-out; what did not go out stays queued
+    // and follows, in order, once the line takes bytes again.
+    void stalledWriteGivesUpButLosesNothing()
+    {
+        PseudoTerminal pty;
+        QByteArray atGateway;
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+
+        QByteArray block;
+        for (int i = 0; i < 200000; ++i)
+            block.append(static_cast<char>(i % 251));
+        pty.setReading(false);
+        const qint32 handed = comm.CommWrite(1, block);
+        QVERIFY2(handed >= 0 && handed < block.size(), qPrintable(QString::number(handed)));
+        QCOMPARE(messageOf(comm),
+                 QStringLiteral("Error (9): CommWrite (GetOverlappedResult) - Not all bytes went out "
+                                "within 1000 ms.  COMM Error Flags = 0"));
+        pty.setReading(true);
+        QTRY_COMPARE_WITH_TIMEOUT(atGateway.size(), block.size(), 10000);
+        QCOMPARE(atGateway, block);
+    }
+
     void flushDiscardsWhatIsQueued()
     {
         PseudoTerminal pty;

@@ -45,6 +45,12 @@ int PseudoTerminal::queuedAtSlave() const
     return ::ioctl(m_slave, FIONREAD, &queued) == 0 ? queued : -1;
 }
 
+void PseudoTerminal::setReading(bool reading)
+{
+    if (m_notifier)
+        m_notifier->setEnabled(reading);
+}
+
 void PseudoTerminal::write(const QByteArray& bytes)
 {
     const int before = queuedAtSlave();

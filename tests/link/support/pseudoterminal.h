@@ -26,6 +26,8 @@ public:
     void write(const QByteArray& bytes);
     // Bytes queued at the tool's end and not yet read by anyone.
     int queuedAtSlave() const;
+    // While paused, what the tool writes stays in the line until it is full.
+    void setReading(bool reading);
 
 signals:
     void received(const QByteArray& bytes);
