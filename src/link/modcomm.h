@@ -44,7 +44,8 @@ struct CommError
 //
 // Error codes are QSerialPort::SerialPortError values (1 DeviceNotFoundError, 2 PermissionError, ...,
 // 9 TimeoutError, 10 NotOpenError), the same on every platform; the description is the port's own text,
-// which for a failed system call is the system's message. -1 is "Port in use.".
+// which for a failed system call is the system's message. -1 is "Port in use."; a port number outside 1 to
+// 4 is 1 (no such device), a mode string that cannot be read 7 (unsupported), a port not open 10.
 //
 // Reads and writes let the event loop run (user input held back), so any handler may run inside them and
 // call back into the module.
@@ -77,7 +78,6 @@ public:
     // "Error (" code "): " source " - " description; returns the code.
     qint32 CommErrorMessage(QString& message) const;
 
-    const CommError& lastError() const { return commError; }
     bool isOpen(qint16 port) const;
 
     // The device behind COMn. A path is taken as typed (pseudo-terminals and links are not listed by the

@@ -44,10 +44,6 @@ public:
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();
 
-    quint16 gatewayPort() const { return m_ports.gateway; }
-    // The port the socket is bound to (the one asked for, or the system's choice when that was 0).
-    quint16 boundPort() const { return m_socket.localPort(); }
-
 private:
     void dataArrival();
     bool pollUDP();
