@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -25,7 +26,7 @@ QString systemError(const char *what)
 }
 } // namespace
 
-PtyLink::PtyLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log, Transcript &transcript,
+PtyLink::PtyLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
                  QObject *parent)
     : QObject(parent), m_options(options), m_bus(bus), m_log(log), m_transcript(transcript)
 {
@@ -46,6 +47,10 @@ void PtyLink::close()
     m_session.reset();
     m_readNotifier.reset();
     m_writeNotifier.reset();
+    m_watchNotifier.reset();
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
     if (m_linkCreated) {
         ::unlink(QFile::encodeName(m_linkPath).constData());
         m_linkCreated = false;
@@ -60,7 +65,7 @@ void PtyLink::close()
 bool PtyLink::open(QString *error)
 {
     m_linkPath = m_options.ptyPath;
-    const auto fail = [&](const QString &message) {
+    const auto fail = [&](const QString& message) {
         *error = QStringLiteral("pty %1: %2").arg(m_linkPath, message);
         close();
         return false;
@@ -94,8 +99,20 @@ bool PtyLink::open(QString *error)
     if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0)
         return fail(systemError("fcntl"));
 
+    // Opens and closes by the tool, watched from before anyone can find the terminal through the symlink.
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0 && ::inotify_add_watch(m_watch, name, IN_OPEN | IN_CLOSE) < 0) {
+        ::close(m_watch);
+        m_watch = -1;
+    }
+    if (m_watch < 0)
+        m_log.info(
+            QStringLiteral("pty: cannot watch the terminal (%1); a reopening tool may find stale output")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+
     const QByteArray link = QFile::encodeName(m_linkPath);
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(link.constData(), &st) == 0) {
         if (!S_ISLNK(st.st_mode))
             return fail(QStringLiteral("exists and is not a symlink; not replaced"));
@@ -112,14 +129,55 @@ bool PtyLink::open(QString *error)
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::flushPending);
 
-    m_session = std::make_unique<PeerSession>(Name, m_options, m_bus, m_log,
-                                              [this](const QByteArray &bytes) { writeOut(bytes); });
+    if (m_watch >= 0) {
+        m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch, QSocketNotifier::Read);
+        connect(m_watchNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::readOpenCloseEvents);
+    }
+    newPeer();
     m_log.info(QStringLiteral("serial line on %1 -> %2").arg(m_linkPath, m_slavePath));
     return true;
 }
 
+void PtyLink::newPeer()
+{
+    m_session = std::make_unique<PeerSession>(Name, m_options, m_bus, m_log,
+                                              [this](const QByteArray& bytes) { writeOut(bytes); });
+}
+
+void PtyLink::readOpenCloseEvents()
+{
+    if (m_watch < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_OPEN) {
+                if (m_toolOpens++ == 0) {
+                    m_log.info(QStringLiteral("pty: port opened"));
+                    m_transcript.note(Name, QStringLiteral("port opened"));
+                }
+            } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
+                // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh.
+                m_log.info(QStringLiteral("pty: port closed; the gateway forgets the peer"));
+                m_transcript.note(Name, QStringLiteral("port closed"));
+                m_pending.clear();
+                m_writeNotifier->setEnabled(false);
+                ::tcflush(m_slave, TCIFLUSH);
+                newPeer();
+            }
+        }
+    }
+}
+
 void PtyLink::readMaster()
 {
+    // Opens and closes that came before these bytes are taken first, so the bytes reach the right peer.
+    readOpenCloseEvents();
     char buffer[ReadChunk];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
@@ -136,8 +194,12 @@ void PtyLink::readMaster()
     m_retry.start(RetryAfter);
 }
 
-void PtyLink::writeOut(const QByteArray &bytes)
+void PtyLink::writeOut(const QByteArray& bytes)
 {
+    if (m_watch >= 0 && m_toolOpens == 0) {
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closed").arg(bytes.size()));
+        return;
+    }
     int unread = 0;
     if (::ioctl(m_slave, FIONREAD, &unread) == 0 && unread + m_pending.size() > MaxUnread) {
         if (!m_dropping)

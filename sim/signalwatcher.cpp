@@ -24,12 +24,13 @@ SignalWatcher::SignalWatcher(QObject *parent) : QObject(parent) {}
 
 SignalWatcher::~SignalWatcher()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = SIG_DFL;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
     m_notifier.reset();
-    for (int &fd : signalFds) {
+    for (int& fd : signalFds) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
@@ -46,7 +47,8 @@ bool SignalWatcher::install(QString *error)
     m_notifier = std::make_unique<QSocketNotifier>(signalFds[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SignalWatcher::readSignal);
 
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

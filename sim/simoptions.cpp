@@ -14,7 +14,7 @@ std::optional<int> hexDigit(QChar c)
     return v < 0 ? std::nullopt : std::optional<int>(v);
 }
 
-std::optional<long long> parseCount(const QString &text, long long min, long long max)
+std::optional<long long> parseCount(const QString& text, long long min, long long max)
 {
     bool ok = false;
     const long long v = text.toLongLong(&ok);
@@ -23,7 +23,7 @@ std::optional<long long> parseCount(const QString &text, long long min, long lon
     return v;
 }
 
-std::optional<double> parseRate(const QString &text)
+std::optional<double> parseRate(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -36,12 +36,13 @@ std::optional<double> parseRate(const QString &text)
 
 QString Endpoint::text() const
 {
-    const QString h = host.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(host.toString())
-                                                                        : host.toString();
+    const QString h = host.protocol() == QAbstractSocket::IPv6Protocol
+                          ? QStringLiteral("[%1]").arg(host.toString())
+                          : host.toString();
     return QStringLiteral("%1:%2").arg(h).arg(port);
 }
 
-std::optional<QByteArray> parseByteSpec(const QString &spec)
+std::optional<QByteArray> parseByteSpec(const QString& spec)
 {
     QByteArray out;
     if (spec.startsWith(QLatin1String("hex:"))) {
@@ -69,8 +70,8 @@ std::optional<QByteArray> parseByteSpec(const QString &spec)
         if (++i >= spec.size())
             return std::nullopt;
         const char e = char(spec[i].unicode());
-        static const QHash<char, char> simple{{'a', '\a'}, {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
-                                              {'r', '\r'}, {'t', '\t'}, {'v', '\v'},  {'\\', '\\'},
+        static const QHash<char, char> simple{{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                              {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
                                               {'"', '"'},  {'\'', '\''}, {'?', '?'}};
         if (simple.contains(e)) {
             out.append(simple.value(e));
@@ -102,7 +103,7 @@ std::optional<QByteArray> parseByteSpec(const QString &spec)
     return out;
 }
 
-std::optional<Endpoint> parseEndpoint(const QString &text)
+std::optional<Endpoint> parseEndpoint(const QString& text)
 {
     QString host = QStringLiteral("127.0.0.1");
     QString port = text;
@@ -128,7 +129,7 @@ std::optional<Endpoint> parseEndpoint(const QString &text)
     return Endpoint{address, quint16(*number)};
 }
 
-std::optional<QByteArray> commandName(const QString &text)
+std::optional<QByteArray> commandName(const QString& text)
 {
     QString name = text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
     if (name == QLatin1String("22") || name.compare(QLatin1String("0x16"), Qt::CaseInsensitive) == 0)
@@ -141,10 +142,10 @@ std::optional<QByteArray> commandName(const QString &text)
     return std::nullopt;
 }
 
-OptionsResult parseOptions(const QStringList &arguments)
+OptionsResult parseOptions(const QStringList& arguments)
 {
     OptionsResult result;
-    SimOptions &o = result.options;
+    SimOptions& o = result.options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto valueOption = [&](const char *name) {
@@ -152,7 +153,7 @@ OptionsResult parseOptions(const QStringList &arguments)
         parser.addOption(option);
         return option;
     };
-    const auto flagOption = [&](const QStringList &names) {
+    const auto flagOption = [&](const QStringList& names) {
         QCommandLineOption option(names);
         parser.addOption(option);
         return option;
@@ -186,7 +187,7 @@ OptionsResult parseOptions(const QStringList &arguments)
     const auto tcpGlue = flagOption({QStringLiteral("tcp-glue")});
     const auto splitQReply = valueOption("split-q-reply");
 
-    const auto fail = [&](const QString &message) {
+    const auto fail = [&](const QString& message) {
         result.error = message;
         return result;
     };
@@ -205,7 +206,7 @@ OptionsResult parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--bus must be knx or scs"));
         o.bus = b == QLatin1String("knx") ? BusKind::Knx : BusKind::Scs;
     }
-    o.version = parser.isSet(version) ? parser.value(version).toLatin1()
+    o.version = parser.isSet(version)   ? parser.value(version).toLatin1()
                 : o.bus == BusKind::Knx ? QByteArray("KNX 2.1")
                                         : QByteArray("SCS 2.1");
     if (parser.isSet(qReply)) {
@@ -214,7 +215,7 @@ OptionsResult parseOptions(const QStringList &arguments)
             return fail(QStringLiteral("--q-reply: cannot read \"%1\" as bytes").arg(parser.value(qReply)));
     }
 
-    const auto endpoint = [&](const QCommandLineOption &option, Endpoint &target) {
+    const auto endpoint = [&](const QCommandLineOption& option, Endpoint& target) {
         if (!parser.isSet(option))
             return true;
         const auto e = parseEndpoint(parser.value(option));
@@ -232,7 +233,7 @@ OptionsResult parseOptions(const QStringList &arguments)
     if (parser.isSet(pty) && o.ptyPath.isEmpty())
         return fail(QStringLiteral("--pty wants a path"));
 
-    const auto count = [&](const QCommandLineOption &option, long long min, long long max,
+    const auto count = [&](const QCommandLineOption& option, long long min, long long max,
                            auto apply) -> bool {
         if (!parser.isSet(option))
             return true;
@@ -273,14 +274,15 @@ OptionsResult parseOptions(const QStringList &arguments)
     if (!count(splitQReply, 0, 60000, [&](long long v) { o.faults.splitQReply = milliseconds(v); }))
         return wrongNumber("split-q-reply");
 
-    for (const QString &c : parser.values(refuseCommand)) {
+    for (const QString& c : parser.values(refuseCommand)) {
         const auto name = commandName(c);
         if (!name)
-            return fail(QStringLiteral("--refuse-command: unknown command \"%1\" (0x16, MX, F0, b, Y0, l, MA, W)")
-                            .arg(c));
+            return fail(
+                QStringLiteral("--refuse-command: unknown command \"%1\" (0x16, MX, F0, b, Y0, l, MA, W)")
+                    .arg(c));
         o.faults.refusedCommands.insert(*name);
     }
-    for (const QString &b : parser.values(refuseBlock)) {
+    for (const QString& b : parser.values(refuseBlock)) {
         const QStringList parts = b.split(QLatin1Char(':'));
         const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
         const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
@@ -388,8 +390,9 @@ Sessions (the protocol has no command that ends one; the tool just closes its ch
   - In monitor mode a chunk that is exactly "@Keep_alive" is a keep-alive, not typed input.
   - A UDP peer silent for --udp-idle-timeout seconds is forgotten (the tool sends "@Keep_alive" about
     every 0.8 s while its channel is open).
-  - The serial link has one peer. Output that the tool does not read (its port is closed) is dropped once
-    4 KiB wait unread in the terminal; the tool's flush on opening clears them.
+  - The serial link has one peer. When the tool closes the port, the peer is forgotten (its session, monitor
+    or update ends) and output left unread is discarded, so a tool that opens the port again reads the
+    reply to its probe first. Output is also dropped once 4 KiB wait unread.
 
 Firmware update ("@" 17):
   The reply is one frame, 05 00 20 00 20 20. Then every block is ten frames (length byte L, 0A 07, L-2

@@ -21,15 +21,15 @@ struct Endpoint
 // Faults the simulator injects on request.
 struct Faults
 {
-    bool silent = false;                   // send nothing at all on any link
-    std::chrono::milliseconds delay{0};    // every reply leaves this much later
-    QSet<QByteArray> refusedCommands;      // answered "e": "0x16", "MX", "F0", "b", "Y0", "l", "MA", "W"
-    QHash<int, int> refusedBlocks;         // firmware block number -> times to refuse it
-    int cutEvery = 0;                      // every n-th telegram frame to a peer is cut short
-    int garbageEvery = 0;                  // random bytes after every n-th telegram frame to a peer
-    double flood = 0;                      // telegrams per second, instead of --rate
-    int tcpDropAfter = -1;                 // close a download after this many records
-    bool tcpGlue = false;                  // the whole download in one write
+    bool silent = false;                       // send nothing at all on any link
+    std::chrono::milliseconds delay{0};        // every reply leaves this much later
+    QSet<QByteArray> refusedCommands;          // answered "e": "0x16", "MX", "F0", "b", "Y0", "l", "MA", "W"
+    QHash<int, int> refusedBlocks;             // firmware block number -> times to refuse it
+    int cutEvery = 0;                          // every n-th telegram frame to a peer is cut short
+    int garbageEvery = 0;                      // random bytes after every n-th telegram frame to a peer
+    double flood = 0;                          // telegrams per second, instead of --rate
+    int tcpDropAfter = -1;                     // close a download after this many records
+    bool tcpGlue = false;                      // the whole download in one write
     std::chrono::milliseconds splitQReply{-1}; // reply to "@q" in two pieces this far apart
 };
 
@@ -64,12 +64,12 @@ struct OptionsResult
     QString error; // non-empty: the arguments are wrong; the text says why
 };
 
-OptionsResult parseOptions(const QStringList &arguments);
+OptionsResult parseOptions(const QStringList& arguments);
 QString helpText();
 
 // "hex:71 6B" (hex digits, blanks allowed) or text with C escapes (\r \n \t \\ \" \xHH \NNN ...).
-std::optional<QByteArray> parseByteSpec(const QString &spec);
+std::optional<QByteArray> parseByteSpec(const QString& spec);
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (host 127.0.0.1); port 0 asks for a free port.
-std::optional<Endpoint> parseEndpoint(const QString &text);
+std::optional<Endpoint> parseEndpoint(const QString& text);
 // The name under which an opening command (or "MA", "W") can be refused, from "@MX", "MX", "@0x16", "22" ...
-std::optional<QByteArray> commandName(const QString &text);
+std::optional<QByteArray> commandName(const QString& text);

@@ -8,8 +8,7 @@
 
 Simulator::Simulator(SimOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_log(m_options.quiet)
-{
-}
+{}
 
 Simulator::~Simulator()
 {
@@ -26,7 +25,8 @@ bool Simulator::start(QString *readyLine, QString *error)
     if (!m_options.installationFile.isEmpty()) {
         QFile file(m_options.installationFile);
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("installation %1: %2").arg(m_options.installationFile, file.errorString());
+            *error =
+                QStringLiteral("installation %1: %2").arg(m_options.installationFile, file.errorString());
             return false;
         }
         const Installation::ParseResult parsed = Installation::parse(file.readAll(), m_options.bus);
@@ -48,9 +48,8 @@ bool Simulator::start(QString *readyLine, QString *error)
 
     m_bus = std::make_unique<SimulatedBus>(BusModel(m_options.bus, devices), m_options.seed,
                                            m_options.trafficRate());
-    m_bus->setListenerCheck([this] {
-        return (m_udp && m_udp->anySessionOpen()) || (m_pty && m_pty->sessionOpen());
-    });
+    m_bus->setListenerCheck(
+        [this] { return (m_udp && m_udp->anySessionOpen()) || (m_pty && m_pty->sessionOpen()); });
 
     QStringList parts{QStringLiteral("pontebox-sim ready")};
     if (m_options.udpEnabled) {

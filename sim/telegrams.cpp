@@ -44,8 +44,9 @@ quint8 scsCheckByte(quint8 b2, quint8 b3, quint8 b4, quint8 b5)
 
 static QByteArray scsFrame(quint8 b2, quint8 b3, quint8 b4, quint8 b5)
 {
-    const char bytes[ScsLength] = {char(ScsStart), char(b2),  char(b3), char(b4), char(b5),
-                                   char(scsCheckByte(b2, b3, b4, b5)), char(ScsEnd)};
+    const char bytes[ScsLength] = {char(ScsStart), char(b2), char(b3),
+                                   char(b4),       char(b5), char(scsCheckByte(b2, b3, b4, b5)),
+                                   char(ScsEnd)};
     return QByteArray(bytes, ScsLength);
 }
 

@@ -37,15 +37,18 @@ private slots:
         QTest::addColumn<int>("bus");
         QTest::addColumn<QString>("error");
         const int knx = int(BusKind::Knx), scs = int(BusKind::Scs);
-        QTest::newRow("unknown kind") << QByteArray("light 0B/13 1 a\nlamp 0B/15 1 b\n") << knx << "line 2: unknown kind";
-        QTest::newRow("even KNX address") << QByteArray("light 0B/14 1 a\n") << knx << "line 1: KNX address 0B/14";
+        QTest::newRow("unknown kind")
+            << QByteArray("light 0B/13 1 a\nlamp 0B/15 1 b\n") << knx << "line 2: unknown kind";
+        QTest::newRow("even KNX address")
+            << QByteArray("light 0B/14 1 a\n") << knx << "line 1: KNX address 0B/14";
         QTest::newRow("address FF") << QByteArray("light 0B/FF 1 a\n") << knx << "line 1: KNX address";
         QTest::newRow("not hex") << QByteArray("light 0B/1G 1 a\n") << knx << "line 1: address \"0B/1G\"";
         QTest::newRow("three bytes") << QByteArray("light 0B/13/1 1 a\n") << knx << "line 1: address";
         QTest::newRow("missing maxp") << QByteArray("# x\nlight 0B/13\n") << knx << "line 2: expected";
         QTest::newRow("twice the same address") << QByteArray("light 12/31 1 a\ndimmer 12/31 1 b\n") << scs
                                                 << "line 2: address 12/31 is used twice";
-        QTest::newRow("double quote in a name") << QByteArray("light 12/31 1 a\"b\n") << scs << "line 1: a double quote";
+        QTest::newRow("double quote in a name")
+            << QByteArray("light 12/31 1 a\"b\n") << scs << "line 1: a double quote";
         QTest::newRow("only comments") << QByteArray("# nothing\n") << knx << "no device";
     }
     void installationErrors()
@@ -157,17 +160,20 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QByteArray>("commands");
         QTest::addColumn<QByteArray>("lastStatus");
-        QTest::newRow("light on") << int(DeviceKind::Light) << QByteArray::fromHex("00") << QByteArray::fromHex("00");
-        QTest::newRow("light off") << int(DeviceKind::Light) << QByteArray::fromHex("0001") << QByteArray::fromHex("01");
-        QTest::newRow("dimmer on at full") << int(DeviceKind::Dimmer) << QByteArray::fromHex("00")
-                                           << QByteArray::fromHex("9D");
-        QTest::newRow("dimmer one step down") << int(DeviceKind::Dimmer) << QByteArray::fromHex("0004")
-                                              << QByteArray::fromHex("7D");
-        QTest::newRow("dimmer down to off") << int(DeviceKind::Dimmer) << QByteArray::fromHex("000404040404")
-                                            << QByteArray::fromHex("01");
-        QTest::newRow("shutter down") << int(DeviceKind::Shutter) << QByteArray::fromHex("09") << QByteArray::fromHex("09");
-        QTest::newRow("shutter stopped") << int(DeviceKind::Shutter) << QByteArray::fromHex("090A")
-                                         << QByteArray::fromHex("0A");
+        QTest::newRow("light on") << int(DeviceKind::Light) << QByteArray::fromHex("00")
+                                  << QByteArray::fromHex("00");
+        QTest::newRow("light off") << int(DeviceKind::Light) << QByteArray::fromHex("0001")
+                                   << QByteArray::fromHex("01");
+        QTest::newRow("dimmer on at full")
+            << int(DeviceKind::Dimmer) << QByteArray::fromHex("00") << QByteArray::fromHex("9D");
+        QTest::newRow("dimmer one step down")
+            << int(DeviceKind::Dimmer) << QByteArray::fromHex("0004") << QByteArray::fromHex("7D");
+        QTest::newRow("dimmer down to off")
+            << int(DeviceKind::Dimmer) << QByteArray::fromHex("000404040404") << QByteArray::fromHex("01");
+        QTest::newRow("shutter down")
+            << int(DeviceKind::Shutter) << QByteArray::fromHex("09") << QByteArray::fromHex("09");
+        QTest::newRow("shutter stopped")
+            << int(DeviceKind::Shutter) << QByteArray::fromHex("090A") << QByteArray::fromHex("0A");
     }
     void scsWritesAreFollowedByStatus()
     {
@@ -214,7 +220,7 @@ private slots:
         for (int i = 0; i < 300; ++i) {
             const QList<QByteArray> event = model.randomEvent(random);
             QVERIFY(!event.isEmpty());
-            for (const QByteArray &t : event) {
+            for (const QByteArray& t : event) {
                 QVERIFY2(kind == BusKind::Knx ? Telegrams::isValidKnxFrame(t) : Telegrams::isValidScsFrame(t),
                          t.toHex().constData());
                 observer.write(t);

@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 // A command as one readable word: kind, then step or telegram where they matter.
-QString describe(const GatewayCommand &c)
+QString describe(const GatewayCommand& c)
 {
     switch (c.kind) {
     case Kind::Probe:
@@ -32,10 +32,10 @@ QString describe(const GatewayCommand &c)
     return {};
 }
 
-QStringList parseChunks(const QList<QByteArray> &chunks, CommandParser &parser)
+QStringList parseChunks(const QList<QByteArray>& chunks, CommandParser& parser)
 {
     QStringList out;
-    for (const QByteArray &chunk : chunks) {
+    for (const QByteArray& chunk : chunks) {
         parser.append(chunk);
         while (auto c = parser.next())
             out << describe(*c);
@@ -43,7 +43,7 @@ QStringList parseChunks(const QList<QByteArray> &chunks, CommandParser &parser)
     return out;
 }
 
-QList<QByteArray> bytewise(const QByteArray &bytes)
+QList<QByteArray> bytewise(const QByteArray& bytes)
 {
     QList<QByteArray> chunks;
     for (char c : bytes)
@@ -71,7 +71,8 @@ private slots:
             << QList<QByteArray>{"@", QByteArray(1, 22)} << QStringList{"step0"} << 0;
 
         const QByteArray write = QByteArray("@W") + char(9) + QByteArray::fromHex("BC11010B13E100812B");
-        QTest::newRow("write whole") << QList<QByteArray>{write} << QStringList{"write:bc11010b13e100812b"} << 0;
+        QTest::newRow("write whole") << QList<QByteArray>{write} << QStringList{"write:bc11010b13e100812b"}
+                                     << 0;
         QTest::newRow("write split inside the telegram")
             << QList<QByteArray>{write.left(6), write.mid(6)} << QStringList{"write:bc11010b13e100812b"} << 0;
         QTest::newRow("write split after the length")
@@ -84,25 +85,24 @@ private slots:
         QTest::newRow("write longer than 16 refused, stream goes on")
             << QList<QByteArray>{QByteArray("@W") + char(17) + "@q"} << QStringList{"badwrite", "probe"} << 0;
 
-        QTest::newRow("keep-alive split") << QList<QByteArray>{"@Keep", "_al", "ive@q"}
-                                          << QStringList{"keepalive", "probe"} << 0;
+        QTest::newRow("keep-alive split")
+            << QList<QByteArray>{"@Keep", "_al", "ive@q"} << QStringList{"keepalive", "probe"} << 0;
         QTest::newRow("keep-alive misspelt is garbage")
-            << QList<QByteArray>{"@Keep_olive@q"} << QStringList{"garbage:40", "garbage:4b6565705f6f6c697665", "probe"}
-            << 0;
-        QTest::newRow("monitor and firmware") << QList<QByteArray>{QByteArray("@MA@") + char(17)}
-                                              << QStringList{"monitor", "firmware"} << 0;
+            << QList<QByteArray>{"@Keep_olive@q"}
+            << QStringList{"garbage:40", "garbage:4b6565705f6f6c697665", "probe"} << 0;
+        QTest::newRow("monitor and firmware")
+            << QList<QByteArray>{QByteArray("@MA@") + char(17)} << QStringList{"monitor", "firmware"} << 0;
         QTest::newRow("other F and Y digits acknowledged")
             << QList<QByteArray>{"@F1@Y9"} << QStringList{"other:@F1", "other:@Y9"} << 0;
 
         QTest::newRow("garbage before a command does not wait")
             << QList<QByteArray>{"xy", "z@q"} << QStringList{"garbage:7879", "garbage:7a", "probe"} << 0;
-        QTest::newRow("double @ resynchronises") << QList<QByteArray>{"@@q"} << QStringList{"garbage:40", "probe"}
-                                                 << 0;
-        QTest::newRow("unknown letter after @") << QList<QByteArray>{"@Z@b"} << QStringList{"garbage:40",
-                                                                                            "garbage:5a", "step3"}
-                                                << 0;
-        QTest::newRow("@M followed by another command") << QList<QByteArray>{"@M@l"}
-                                                        << QStringList{"garbage:40", "garbage:4d", "step5"} << 0;
+        QTest::newRow("double @ resynchronises")
+            << QList<QByteArray>{"@@q"} << QStringList{"garbage:40", "probe"} << 0;
+        QTest::newRow("unknown letter after @")
+            << QList<QByteArray>{"@Z@b"} << QStringList{"garbage:40", "garbage:5a", "step3"} << 0;
+        QTest::newRow("@M followed by another command")
+            << QList<QByteArray>{"@M@l"} << QStringList{"garbage:40", "garbage:4d", "step5"} << 0;
         QTest::newRow("lone @ waits") << QList<QByteArray>{"@"} << QStringList{} << 1;
         QTest::newRow("@M waits for its letter") << QList<QByteArray>{"@M"} << QStringList{} << 2;
     }

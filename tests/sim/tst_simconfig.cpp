@@ -11,8 +11,10 @@ class TestSimConfig : public QObject
 private slots:
     void recordFormat()
     {
-        QCOMPARE(ConfigRecords::format({"0B13", "1", "100", "kitchen"}),
-                 QByteArray("#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}"));
+        QCOMPARE(
+            ConfigRecords::format({"0B13", "1", "100", "kitchen"}),
+            QByteArray(
+                "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}"));
     }
 
     void keyValues_data()
@@ -20,16 +22,18 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("value");
-        const QByteArray record = "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"\",\"descr\":\"kitchen\"}";
+        const QByteArray record =
+            "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"\",\"descr\":\"kitchen\"}";
         QTest::newRow("first") << record << QByteArray("device") << QByteArray("0B13");
         QTest::newRow("empty value, next still read") << record << QByteArray("maxp") << QByteArray();
         QTest::newRow("after an empty value") << record << QByteArray("descr") << QByteArray("kitchen");
         QTest::newRow("missing key") << record << QByteArray("coverpct") << QByteArray();
-        QTest::newRow("blanks around the colon") << QByteArray("{\"type\" : \"9\"}") << QByteArray("type")
-                                                 << QByteArray("9");
-        QTest::newRow("key order free") << QByteArray("{\"descr\":\"a b\",\"device\":\"123\"}") << QByteArray("device")
-                                        << QByteArray("123");
-        QTest::newRow("unclosed value") << QByteArray("{\"device\":\"0B1") << QByteArray("device") << QByteArray();
+        QTest::newRow("blanks around the colon")
+            << QByteArray("{\"type\" : \"9\"}") << QByteArray("type") << QByteArray("9");
+        QTest::newRow("key order free") << QByteArray("{\"descr\":\"a b\",\"device\":\"123\"}")
+                                        << QByteArray("device") << QByteArray("123");
+        QTest::newRow("unclosed value")
+            << QByteArray("{\"device\":\"0B1") << QByteArray("device") << QByteArray();
         QTest::newRow("no colon") << QByteArray("{\"device\" \"0B\"") << QByteArray("device") << QByteArray();
     }
     void keyValues()
@@ -53,21 +57,24 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("chunks");
         QTest::addColumn<QList<QByteArray>>("messages");
         QTest::addColumn<QByteArray>("rest");
-        const QByteArray a = "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
-        const QByteArray b = "#putdevice {\"device\":\"0B15\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"hall\"}";
+        const QByteArray a =
+            "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
+        const QByteArray b =
+            "#putdevice {\"device\":\"0B15\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"hall\"}";
         QTest::newRow("one per chunk") << QList<QByteArray>{a} << QList<QByteArray>{a} << QByteArray();
         QTest::newRow("two glued") << QList<QByteArray>{a + b} << QList<QByteArray>{a, b} << QByteArray();
-        QTest::newRow("split in the middle") << QList<QByteArray>{a.left(20), a.mid(20)} << QList<QByteArray>{a}
-                                             << QByteArray();
-        QTest::newRow("a brace inside a name") << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"}
-                                               << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"}
-                                               << QByteArray();
+        QTest::newRow("split in the middle")
+            << QList<QByteArray>{a.left(20), a.mid(20)} << QList<QByteArray>{a} << QByteArray();
+        QTest::newRow("a brace inside a name")
+            << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"}
+            << QList<QByteArray>{"#putdevice {\"descr\":\"a}b\",\"device\":\"1\"}"} << QByteArray();
         QTest::newRow("garbage before a message comes out alone")
-            << QList<QByteArray>{"xx{}\r\n#setup {}"} << QList<QByteArray>{"xx{}\r\n", "#setup {}"} << QByteArray();
-        QTest::newRow("garbage without a message") << QList<QByteArray>{"\x01\x02"}
-                                                   << QList<QByteArray>{"\x01\x02"} << QByteArray();
-        QTest::newRow("incomplete stays") << QList<QByteArray>{"#getdevices {"} << QList<QByteArray>{}
-                                          << QByteArray("#getdevices {");
+            << QList<QByteArray>{"xx{}\r\n#setup {}"} << QList<QByteArray>{"xx{}\r\n", "#setup {}"}
+            << QByteArray();
+        QTest::newRow("garbage without a message")
+            << QList<QByteArray>{"\x01\x02"} << QList<QByteArray>{"\x01\x02"} << QByteArray();
+        QTest::newRow("incomplete stays")
+            << QList<QByteArray>{"#getdevices {"} << QList<QByteArray>{} << QByteArray("#getdevices {");
         QTest::newRow("complete then incomplete") << QList<QByteArray>{"#setup {}#getdev"}
                                                   << QList<QByteArray>{"#setup {}"} << QByteArray("#getdev");
     }
@@ -78,7 +85,7 @@ private slots:
         QFETCH(QByteArray, rest);
         QByteArray buffer;
         QList<QByteArray> got;
-        for (const QByteArray &c : chunks) {
+        for (const QByteArray& c : chunks) {
             buffer += c;
             got += ConfigRecords::takeMessages(buffer);
         }
@@ -123,17 +130,28 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected"); // empty: refused
-        QTest::newRow("host and port") << "127.0.0.1:52056" << "127.0.0.1:52056";
-        QTest::newRow("free port") << "127.0.0.1:0" << "127.0.0.1:0";
-        QTest::newRow("port only") << "5045" << "127.0.0.1:5045";
-        QTest::newRow("colon and port") << ":6000" << "127.0.0.1:6000";
-        QTest::newRow("localhost") << "localhost:7" << "127.0.0.1:7";
-        QTest::newRow("any address") << "0.0.0.0:1" << "0.0.0.0:1";
-        QTest::newRow("IPv6") << "[::1]:9" << "[::1]:9";
-        QTest::newRow("port too big") << "127.0.0.1:65536" << "";
-        QTest::newRow("negative port") << "127.0.0.1:-1" << "";
-        QTest::newRow("name, not an address") << "gateway.lan:1" << "";
-        QTest::newRow("no port") << "127.0.0.1:" << "";
+        QTest::newRow("host and port") << "127.0.0.1:52056"
+                                       << "127.0.0.1:52056";
+        QTest::newRow("free port") << "127.0.0.1:0"
+                                   << "127.0.0.1:0";
+        QTest::newRow("port only") << "5045"
+                                   << "127.0.0.1:5045";
+        QTest::newRow("colon and port") << ":6000"
+                                        << "127.0.0.1:6000";
+        QTest::newRow("localhost") << "localhost:7"
+                                   << "127.0.0.1:7";
+        QTest::newRow("any address") << "0.0.0.0:1"
+                                     << "0.0.0.0:1";
+        QTest::newRow("IPv6") << "[::1]:9"
+                              << "[::1]:9";
+        QTest::newRow("port too big") << "127.0.0.1:65536"
+                                      << "";
+        QTest::newRow("negative port") << "127.0.0.1:-1"
+                                       << "";
+        QTest::newRow("name, not an address") << "gateway.lan:1"
+                                              << "";
+        QTest::newRow("no port") << "127.0.0.1:"
+                                 << "";
     }
     void endpoints()
     {
@@ -147,7 +165,7 @@ private slots:
     {
         const OptionsResult r = parseOptions({"pontebox-sim"});
         QCOMPARE(r.error, QString());
-        const SimOptions &o = r.options;
+        const SimOptions& o = r.options;
         QCOMPARE(o.udp.text(), QStringLiteral("127.0.0.1:52056"));
         QCOMPARE(o.tcp.text(), QStringLiteral("127.0.0.1:5045"));
         QVERIFY(o.udpEnabled && o.tcpEnabled && o.ptyPath.isEmpty());
@@ -160,13 +178,42 @@ private slots:
 
     void faultsAndLinks()
     {
-        const OptionsResult r = parseOptions(
-            {"s", "--no-udp", "--tcp", "127.0.0.1:0", "--pty", "/tmp/x", "--refuse-command", "@MX",
-             "--refuse-command", "22", "--refuse-block", "3:2", "--refuse-block", "3:1", "--cut-frames", "5",
-             "--garbage", "7", "--flood", "400", "--tcp-drop-after", "0", "--tcp-glue", "--split-q-reply", "50",
-             "--q-reply", "", "--silent", "--delay", "30", "--udp-idle-timeout", "0", "--seed", "4294967295"});
+        const OptionsResult r = parseOptions({"s",
+                                              "--no-udp",
+                                              "--tcp",
+                                              "127.0.0.1:0",
+                                              "--pty",
+                                              "/tmp/x",
+                                              "--refuse-command",
+                                              "@MX",
+                                              "--refuse-command",
+                                              "22",
+                                              "--refuse-block",
+                                              "3:2",
+                                              "--refuse-block",
+                                              "3:1",
+                                              "--cut-frames",
+                                              "5",
+                                              "--garbage",
+                                              "7",
+                                              "--flood",
+                                              "400",
+                                              "--tcp-drop-after",
+                                              "0",
+                                              "--tcp-glue",
+                                              "--split-q-reply",
+                                              "50",
+                                              "--q-reply",
+                                              "",
+                                              "--silent",
+                                              "--delay",
+                                              "30",
+                                              "--udp-idle-timeout",
+                                              "0",
+                                              "--seed",
+                                              "4294967295"});
         QCOMPARE(r.error, QString());
-        const SimOptions &o = r.options;
+        const SimOptions& o = r.options;
         QVERIFY(!o.udpEnabled);
         QCOMPARE(o.ptyPath, QStringLiteral("/tmp/x"));
         QCOMPARE(o.faults.refusedCommands, (QSet<QByteArray>{"MX", "0x16"}));
@@ -194,7 +241,8 @@ private slots:
         QTest::newRow("flood zero") << QStringList{"--flood", "0"} << "--flood";
         QTest::newRow("cut-frames zero") << QStringList{"--cut-frames", "0"} << "--cut-frames";
         QTest::newRow("refuse-block form") << QStringList{"--refuse-block", "3"} << "--refuse-block";
-        QTest::newRow("refuse-block beyond the image") << QStringList{"--refuse-block", "992:1"} << "--refuse-block";
+        QTest::newRow("refuse-block beyond the image")
+            << QStringList{"--refuse-block", "992:1"} << "--refuse-block";
         QTest::newRow("refuse-command") << QStringList{"--refuse-command", "q"} << "--refuse-command";
         QTest::newRow("q-reply") << QStringList{"--q-reply", "hex:1"} << "--q-reply";
         QTest::newRow("udp") << QStringList{"--udp", "here:1"} << "--udp";
@@ -212,12 +260,34 @@ private slots:
     void helpNamesEveryOption()
     {
         const QString help = helpText();
-        for (const char *option :
-             {"--bus", "--version", "--q-reply", "--udp", "--no-udp", "--tcp", "--no-tcp", "--pty", "--rate",
-              "--seed", "--installation", "--dump-installation", "--firmware-out", "--transcript",
-              "--udp-idle-timeout", "--tcp-gap", "--silent", "--delay", "--refuse-command", "--refuse-block",
-              "--cut-frames", "--garbage", "--flood", "--tcp-drop-after", "--tcp-glue", "--split-q-reply",
-              "--quiet", "pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH"})
+        for (const char *option : {"--bus",
+                                   "--version",
+                                   "--q-reply",
+                                   "--udp",
+                                   "--no-udp",
+                                   "--tcp",
+                                   "--no-tcp",
+                                   "--pty",
+                                   "--rate",
+                                   "--seed",
+                                   "--installation",
+                                   "--dump-installation",
+                                   "--firmware-out",
+                                   "--transcript",
+                                   "--udp-idle-timeout",
+                                   "--tcp-gap",
+                                   "--silent",
+                                   "--delay",
+                                   "--refuse-command",
+                                   "--refuse-block",
+                                   "--cut-frames",
+                                   "--garbage",
+                                   "--flood",
+                                   "--tcp-drop-after",
+                                   "--tcp-glue",
+                                   "--split-q-reply",
+                                   "--quiet",
+                                   "pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }
 };

@@ -12,12 +12,12 @@ public:
     explicit TcpPeer(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
 
     bool connected() { return m_socket.waitForConnected(WaitMs); }
-    void send(const QByteArray &message)
+    void send(const QByteArray& message)
     {
         m_socket.write(message);
         m_socket.flush();
     }
-    bool waitUntil(const std::function<bool()> &done)
+    bool waitUntil(const std::function<bool()>& done)
     {
         return SimClient::waitUntil(
             [&] {
@@ -26,7 +26,7 @@ public:
             },
             WaitMs, &m_socket);
     }
-    bool waitForText(const QByteArray &text)
+    bool waitForText(const QByteArray& text)
     {
         return waitUntil([&] { return received.contains(text); });
     }
@@ -35,7 +35,7 @@ public:
         return waitUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
     }
     // Sends one message and waits for `reply` at the end of what came.
-    bool ask(const QByteArray &message, const QByteArray &reply)
+    bool ask(const QByteArray& message, const QByteArray& reply)
     {
         received.clear();
         send(message);
@@ -48,16 +48,17 @@ private:
     QTcpSocket m_socket;
 };
 
-QList<QByteArray> records(const QByteArray &download)
+QList<QByteArray> records(const QByteArray& download)
 {
     QList<QByteArray> out;
-    for (const QByteArray &part : download.split('#'))
+    for (const QByteArray& part : download.split('#'))
         if (!part.isEmpty())
             out << '#' + part;
     return out;
 }
 
-const QByteArray Kitchen = "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
+const QByteArray Kitchen =
+    "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
 const QByteArray LivingRoom =
     "#putdevice {\"device\":\"0B21\",\"type\":\"3\",\"maxp\":\"100\",\"descr\":\"living room\"}";
 const QByteArray ShutterPct =
@@ -107,7 +108,7 @@ private slots:
             QVERIFY(up.connected());
             QVERIFY(up.ask(header, "#ok"));
             QCOMPARE(up.received, QByteArray("#ok"));
-            for (const QByteArray &row : rows) {
+            for (const QByteArray& row : rows) {
                 QVERIFY(up.ask(row, "#ok"));
                 QCOMPARE(up.received, QByteArray("#ok"));
             }
@@ -193,19 +194,18 @@ private slots:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("house.txt");
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("# two devices\nlight 0D/01 50 porch light\nshutter% 0D/03 - attic\n");
-        f.close();
+        QVERIFY(writeFile(file, "# two devices\nlight 0D/01 50 porch light\nshutter% 0D/03 - attic\n"));
         SimProcess sim(freeLinks() + QStringList{"--installation", file});
         QVERIFY(sim.start());
         TcpPeer peer(sim.tcpPort);
         QVERIFY(peer.connected());
         QVERIFY(peer.ask("#getdevices {}", "#eof"));
-        QCOMPARE(records(peer.received),
-                 (QList<QByteArray>{"#putdevice {\"device\":\"0D01\",\"type\":\"1\",\"maxp\":\"50\",\"descr\":\"porch light\"}",
-                                    "#putdevice {\"device\":\"0D03\",\"type\":\"9\",\"maxp\":\"\",\"descr\":\"attic\"}",
-                                    "#eof"}));
+        QCOMPARE(
+            records(peer.received),
+            (QList<QByteArray>{
+                "#putdevice {\"device\":\"0D01\",\"type\":\"1\",\"maxp\":\"50\",\"descr\":\"porch light\"}",
+                "#putdevice {\"device\":\"0D03\",\"type\":\"9\",\"maxp\":\"\",\"descr\":\"attic\"}",
+                "#eof"}));
     }
 
     void startFailures_data()
@@ -214,11 +214,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("bad installation line") << QByteArray("light 0B/13 1 a\nlight 0B/14 1 b\n") << QStringList{}
-                                               << 1 << QByteArray("line 2: KNX address 0B/14");
-        QTest::newRow("missing installation") << QByteArray() << QStringList{} << 1 << QByteArray("installation");
-        QTest::newRow("wrong argument") << QByteArray("light 0B/13 1 a\n") << QStringList{"--rate", "x"} << 2
-                                        << QByteArray("--rate");
+        QTest::newRow("bad installation line")
+            << QByteArray("light 0B/13 1 a\nlight 0B/14 1 b\n") << QStringList{} << 1
+            << QByteArray("line 2: KNX address 0B/14");
+        QTest::newRow("missing installation")
+            << QByteArray() << QStringList{} << 1 << QByteArray("installation");
+        QTest::newRow("wrong argument")
+            << QByteArray("light 0B/13 1 a\n") << QStringList{"--rate", "x"} << 2 << QByteArray("--rate");
     }
     void startFailures()
     {
@@ -228,11 +230,8 @@ private slots:
         QFETCH(QByteArray, message);
         QTemporaryDir dir;
         const QString file = dir.filePath("house.txt");
-        if (!installation.isEmpty()) {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(installation);
-        }
+        if (!installation.isEmpty())
+            QVERIFY(writeFile(file, installation));
         SimProcess sim(freeLinks() + QStringList{"--installation", file} + arguments);
         QVERIFY(!sim.start());
         QCOMPARE(sim.exitCode(), exitCode);

@@ -18,11 +18,11 @@ private slots:
         // BC^11^01^0B^13^E1^00^81 = D4, inverted 2B.
         QTest::newRow("kitchen on") << quint16(0x1101) << 0x0B << 0x13 << 0x81
                                     << QByteArray::fromHex("BC11010B13E100812B");
-        QTest::newRow("kitchen off, bit flipped in check") << quint16(0x1101) << 0x0B << 0x13 << 0x80
-                                                           << QByteArray::fromHex("BC11010B13E100802A");
+        QTest::newRow("kitchen off, bit flipped in check")
+            << quint16(0x1101) << 0x0B << 0x13 << 0x80 << QByteArray::fromHex("BC11010B13E100802A");
         // BC^11^04^0B^22^E1^00^89 = E8, inverted 17.
-        QTest::newRow("dim up on even address") << quint16(0x1104) << 0x0B << 0x22 << 0x89
-                                                << QByteArray::fromHex("BC11040B22E1008917");
+        QTest::newRow("dim up on even address")
+            << quint16(0x1104) << 0x0B << 0x22 << 0x89 << QByteArray::fromHex("BC11040B22E1008917");
     }
     void knxGroupWrite()
     {
@@ -44,7 +44,8 @@ private slots:
         QTest::newRow("check byte off by one") << QByteArray::fromHex("BC11010B13E100812C") << false;
         QTest::newRow("one byte missing") << QByteArray::fromHex("BC11010B13E10081") << false;
         QTest::newRow("one byte too many") << QByteArray::fromHex("BC11010B13E100812B00") << false;
-        QTest::newRow("length nibble 2, one payload byte") << QByteArray::fromHex("BC11010B13E200812B") << false;
+        QTest::newRow("length nibble 2, one payload byte")
+            << QByteArray::fromHex("BC11010B13E200812B") << false;
         QTest::newRow("empty") << QByteArray() << false;
     }
     void knxValidity()
@@ -56,19 +57,24 @@ private slots:
 
     void knxLengthNibble()
     {
-        // A two-byte payload: n = 2, ten bytes; its check byte computed here by hand: BC^11^01^0B^13^E2^00^81^01 = D6 -> 29.
+        // A two-byte payload: n = 2, ten bytes; its check byte computed here by hand:
+        // BC^11^01^0B^13^E2^00^81^01 = D6 -> 29.
         QVERIFY(Telegrams::isValidKnxFrame(QByteArray::fromHex("BC11010B13E200810129")));
     }
 
     void scsFrames()
     {
         // 31^00^12^00 = 23; the off partner flips bit 0 in command and check.
-        QCOMPARE(Telegrams::scsCommand(0x12, 0x31, 0x00), QByteArray::fromHex("A8310012" "0023A3"));
-        QCOMPARE(Telegrams::scsCommand(0x12, 0x31, 0x01), QByteArray::fromHex("A8310012" "0122A3"));
+        QCOMPARE(Telegrams::scsCommand(0x12, 0x31, 0x00), QByteArray::fromHex("A8310012"
+                                                                              "0023A3"));
+        QCOMPARE(Telegrams::scsCommand(0x12, 0x31, 0x01), QByteArray::fromHex("A8310012"
+                                                                              "0122A3"));
         // B8^31^12^00 = 9B.
-        QCOMPARE(Telegrams::scsStatus(0x12, 0x31, 0x00), QByteArray::fromHex("A8B83112" "009BA3"));
+        QCOMPARE(Telegrams::scsStatus(0x12, 0x31, 0x00), QByteArray::fromHex("A8B83112"
+                                                                             "009BA3"));
         // Dimmer on at level 5: 5D; B8^41^12^5D = B6.
-        QCOMPARE(Telegrams::scsStatus(0x12, 0x41, 0x5D), QByteArray::fromHex("A8B84112" "5DB6A3"));
+        QCOMPARE(Telegrams::scsStatus(0x12, 0x41, 0x5D), QByteArray::fromHex("A8B84112"
+                                                                             "5DB6A3"));
     }
 
     void scsValidity_data()
