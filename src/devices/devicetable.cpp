@@ -1,8 +1,10 @@
 #include "devicetable.h"
 
 #include "hexstring.h"
+#include "hextexts.h"
 
 #include <QFont>
+#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -25,13 +27,6 @@ QString trimBlanks(const QString& text)
 bool isTypingColumn(int col)
 {
     return col == DeviceTable::DeviceName || col == DeviceTable::MaxP;
-}
-
-QString byteText(quint8 byte)
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    const QChar pair[2] = {QLatin1Char(digits[byte >> 4]), QLatin1Char(digits[byte & 0x0F])};
-    return QString(pair, 2);
 }
 
 } // namespace
@@ -70,10 +65,10 @@ void DeviceTable::resizeRows(int rows)
     m_cells.resize(std::size_t(rows) * std::size_t(m_cols));
     m_rows = rows;
     if (rows > old) {
-        // New rows all hold the empty key; appending in order keeps each insertion at the set's end.
-        std::set<int>& empty = m_index[keyOf(old)];
+        // New rows all hold the empty key, which has no code.
+        KeyRows& empty = m_index[keyOf(old)];
         for (int r = old; r < rows; ++r)
-            empty.insert(empty.end(), r);
+            empty.insert(r);
     }
 }
 
@@ -229,34 +224,91 @@ int DeviceTable::findGridRowBytes(const QByteArray& line, const QByteArray& adrs
 
 int DeviceTable::findGridRowBytes(quint8 line, quint8 adrs)
 {
-    return findGridRow(byteText(line), byteText(adrs));
+    return findGridRow(HexTexts::pair(line), HexTexts::pair(adrs));
 }
 
 int DeviceTable::rowOf(const QString& line, const QString& adrs) const
 {
+    if (const int code = hexKeyCode(line, adrs); code >= 0)
+        return m_hexFirst[std::size_t(code)];
     const auto it = m_index.constFind(Key{line, adrs});
-    return it == m_index.cend() ? -1 : *it->begin();
+    return it == m_index.cend() ? -1 : it->first;
 }
 
 void DeviceTable::indexRow(int row)
 {
-    std::set<int>& rows = m_index[keyOf(row)];
-    rows.insert(rows.end(), row);
+    const Key key = keyOf(row);
+    KeyRows& rows = m_index[key];
+    rows.insert(row);
+    noteFirstRow(key, rows.first);
 }
 
 void DeviceTable::unindexRow(int row)
 {
-    const auto it = m_index.find(keyOf(row));
+    const Key key = keyOf(row);
+    const auto it = m_index.find(key);
     if (it == m_index.end())
         return;
     it->erase(row);
-    if (it->empty())
+    noteFirstRow(key, it->first);
+    if (it->first < 0)
         m_index.erase(it);
+}
+
+void DeviceTable::KeyRows::insert(int row)
+{
+    if (first < 0) {
+        first = row;
+    } else if (row < first) {
+        others.insert(others.begin(), first);
+        first = row;
+    } else {
+        // Rows mostly arrive in ascending order: try the end first.
+        others.insert(others.end(), row);
+    }
+}
+
+void DeviceTable::KeyRows::erase(int row)
+{
+    if (row != first) {
+        others.erase(row);
+    } else if (others.empty()) {
+        first = -1;
+    } else {
+        first = *others.begin();
+        others.erase(others.begin());
+    }
+}
+
+int DeviceTable::hexKeyCode(const QString& line, const QString& adrs)
+{
+    if (line.size() != 2 || adrs.size() != 2)
+        return -1;
+    int code = 0;
+    for (QChar c : {line[0], line[1], adrs[0], adrs[1]}) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return -1;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
+void DeviceTable::noteFirstRow(const Key& key, int first)
+{
+    if (const int code = hexKeyCode(key.first, key.second); code >= 0)
+        m_hexFirst[std::size_t(code)] = first;
 }
 
 void DeviceTable::rebuildIndex()
 {
     m_index.clear();
+    std::fill(m_hexFirst.begin(), m_hexFirst.end(), -1);
     for (int r = 0; r < m_rows; ++r)
         indexRow(r);
 }
@@ -341,15 +393,21 @@ void DeviceTable::markChanged(int top, int left, int bottom, int right)
             m_cellsDirty = true;
         }
     }
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &DeviceTable::flushChanges, Qt::QueuedConnection);
-    }
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start(0, this);
+}
+
+void DeviceTable::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_flushTimer.timerId())
+        flushChanges();
+    else
+        QAbstractTableModel::timerEvent(event);
 }
 
 void DeviceTable::flushChanges()
 {
-    m_flushQueued = false;
+    m_flushTimer.stop();
     // Rows and columns may have been dropped since the change; announce only what still exists.
     if (m_headerDirty) {
         m_headerDirty = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QColor>
 #include <QHash>
@@ -34,6 +35,7 @@ constexpr QColor green{0, 255, 0};     // command cells (bold)
 // grid row 0 is the horizontal header. Cell changes are announced once per event-loop turn, as one
 // dataChanged over the cells that changed (and one headerDataChanged for the title row), so a busy bus
 // costs at most one repaint a turn; rows are inserted and removed with the model's row signals at once.
+// Announcing needs the thread's event loop (or flushChanges); the values themselves are always current.
 class DeviceTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -125,6 +127,9 @@ public:
 signals:
     void currentCellChanged(int row, int col);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     struct Cell
     {
@@ -134,6 +139,16 @@ private:
         bool bold = false;
     };
     using Key = std::pair<QString, QString>;
+    // The rows holding one key, in ascending order. The first sits in the hash node itself, so a lookup
+    // reads no further memory; the others, rare, in a set.
+    struct KeyRows
+    {
+        int first = -1;
+        std::set<int> others;
+
+        void insert(int row);
+        void erase(int row); // leaves first at -1 when no row is left
+    };
 
     bool contains(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
     Cell& cell(int row, int col)
@@ -148,6 +163,9 @@ private:
     void indexRow(int row);
     void unindexRow(int row);
     void rebuildIndex();
+    // Keys of two upper-case hex digits each, the decoders' keys, as a number from 0 to FFFF; -1 for others.
+    static int hexKeyCode(const QString& line, const QString& adrs);
+    void noteFirstRow(const Key& key, int first);
 
     void moveCurrent(int row, int col);
     void clampCurrent();
@@ -164,13 +182,18 @@ private:
     int m_col = 0;
     bool m_firstKey = false;
 
-    // Each key's rows in ascending order; the first is the one a scan from row 0 meets.
-    QHash<Key, std::set<int>> m_index;
+    // Each key's rows; the first is the one a scan from row 0 meets.
+    QHash<Key, KeyRows> m_index;
+    // The first row of every hex key, -1 for none, so the decoders' lookups need no hashing: one read
+    // from 256 KB instead of a walk through hash nodes spread over the heap.
+    std::vector<int> m_hexFirst = std::vector<int>(0x10000, -1);
 
     // Cells changed since the last announcement, as one rectangle in grid coordinates.
     bool m_cellsDirty = false;
     int m_dirtyTop = 0, m_dirtyLeft = 0, m_dirtyBottom = 0, m_dirtyRight = 0;
     bool m_headerDirty = false;
     int m_headerLeft = 0, m_headerRight = 0;
-    bool m_flushQueued = false;
+    // A zero timer fires once the events of this turn are done. Unlike a posted event it does not wake the
+    // event loop, which on a glib loop costs a system call each time.
+    QBasicTimer m_flushTimer;
 };

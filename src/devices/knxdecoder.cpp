@@ -2,6 +2,7 @@
 
 #include "devicetable.h"
 #include "hexstring.h"
+#include "hextexts.h"
 #include "telegramstore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -184,8 +185,10 @@ void decodeKnxTlg(const QByteArray& frame, DeviceTable& table, TelegramStore& ro
         return;
     const int row = table.findGridRowBytes(t->line, t->object.base);
     if (t->object.sub == 1)
-        table.setText(row, DeviceTable::Sub, Hex::HexString(t->object.sub, 2));
-    table.setText(row, DeviceTable::LastCmd, Hex::StringToHex(t->payload));
+        table.setText(row, DeviceTable::Sub, HexTexts::pair(t->object.sub));
+    table.setText(row, DeviceTable::LastCmd,
+                  t->payload.size() == 1 ? HexTexts::pairBlank(quint8(t->payload.front()))
+                                         : Hex::StringToHex(t->payload));
     const QString type = table.text(row, DeviceTable::Tipo);
     // Payloads are compared whole with one-byte values; any other length matches none.
     const int value = t->payload.size() == 1 ? quint8(t->payload.front()) : -1;

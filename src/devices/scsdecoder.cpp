@@ -1,7 +1,7 @@
 #include "scsdecoder.h"
 
 #include "devicetable.h"
-#include "hexstring.h"
+#include "hextexts.h"
 #include "telegramstore.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,7 +51,7 @@ void learn(TelegramStore& rowTlg, int row, int slot, int partnerSlot, const QByt
 void decodeCommand(const Scs::Frame& f, DeviceTable& table, TelegramStore& rowTlg)
 {
     const int row = table.findGridRowBytes(f.line(), f.commandAddress());
-    table.setText(row, DeviceTable::LastCmd, Hex::StringToHex(f.bytes.sliced(4, 1)));
+    table.setText(row, DeviceTable::LastCmd, HexTexts::pairBlank(f.value()));
     switch (f.value()) {
     case Scs::on:
         table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);

@@ -15,7 +15,7 @@ class TestDeviceTableModel : public QObject
 {
     Q_OBJECT
 
-    static void turn() { QCoreApplication::sendPostedEvents(); }
+    static void turn() { QCoreApplication::processEvents(); }
 
 private slots:
     void modelTesterAcceptsEveryKindOfChange()
