@@ -81,6 +81,15 @@ public:
         command(DeviceTable::Cmd2, u"DOWN"_s);
         command(DeviceTable::Cmd3, u"STOP"_s);
     }
+    // An up or down telegram on a device's second object: it is a shutter.
+    void shutterMove(const QString& text, int slot, int oppositeSlot)
+    {
+        statusText(text);
+        type(u"TAP"_s);
+        shutterCells();
+        store(slot);
+        derive(oppositeSlot);
+    }
     void dimmerCells()
     {
         switchCells();
@@ -141,11 +150,7 @@ void secondObject(RowUpdate& u, const QString& type, int value)
         if (dimmer) {
             u.status(CellColour::yellow, u"ON  "_s);
         } else {
-            u.statusText(u"UP"_s);
-            u.type(u"TAP"_s);
-            u.shutterCells();
-            u.store(TelegramStore::Up);
-            u.derive(TelegramStore::Down);
+            u.shutterMove(u"UP"_s, TelegramStore::Up, TelegramStore::Down);
         }
         break;
     case Knx::write1:
@@ -153,11 +158,7 @@ void secondObject(RowUpdate& u, const QString& type, int value)
             u.statusText(u"LESS"_s);
             u.store(TelegramStore::DimDown);
         } else {
-            u.statusText(u"DOWN"_s);
-            u.type(u"TAP"_s);
-            u.shutterCells();
-            u.store(TelegramStore::Down);
-            u.derive(TelegramStore::Up);
+            u.shutterMove(u"DOWN"_s, TelegramStore::Down, TelegramStore::Up);
         }
         break;
     case Knx::write8:

@@ -54,17 +54,16 @@ void decodeCommand(const Scs::Frame& f, DeviceTable& table, TelegramStore& rowTl
     table.setText(row, DeviceTable::LastCmd, HexTexts::pairBlank(f.value()));
     switch (f.value()) {
     case Scs::on:
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
+    case Scs::off: {
+        const bool on = f.value() == Scs::on;
+        table.setGrid(DeviceTable::Status, on ? CellColour::yellow : CellColour::white, false,
+                      on ? u"ON  "_s : u"OFF "_s);
         if (table.text(row, DeviceTable::Tipo).isEmpty())
             table.setText(row, DeviceTable::Tipo, u"LUCE"_s);
-        learn(rowTlg, row, TelegramStore::SwitchOn, TelegramStore::SwitchOff, f.bytes, Scs::switchMask);
+        learn(rowTlg, row, on ? TelegramStore::SwitchOn : TelegramStore::SwitchOff,
+              on ? TelegramStore::SwitchOff : TelegramStore::SwitchOn, f.bytes, Scs::switchMask);
         break;
-    case Scs::off:
-        table.setGrid(DeviceTable::Status, CellColour::white, false, u"OFF "_s);
-        if (table.text(row, DeviceTable::Tipo).isEmpty())
-            table.setText(row, DeviceTable::Tipo, u"LUCE"_s);
-        learn(rowTlg, row, TelegramStore::SwitchOff, TelegramStore::SwitchOn, f.bytes, Scs::switchMask);
-        break;
+    }
     case Scs::dimUp:
     case Scs::dimDown: {
         const bool up = f.value() == Scs::dimUp;

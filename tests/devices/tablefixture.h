@@ -57,3 +57,19 @@ inline QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
+
+// How a row's cells are formatted, where it differs from what the decoders promise: status cells are never
+// bold, command cells that hold a text are green and bold, the others have neither. Empty when all hold.
+inline QString formatFaults(const DeviceTable& table, int row)
+{
+    QStringList faults;
+    if (table.bold(row, DeviceTable::Status))
+        faults.append(QStringLiteral("status is bold"));
+    for (int c = DeviceTable::Cmd1; c <= DeviceTable::Cmd4; ++c) {
+        const bool commandCell = !table.text(row, c).isEmpty();
+        if (table.bold(row, c) != commandCell ||
+            colourName(table.background(row, c)) != (commandCell ? QStringLiteral("green") : QString()))
+            faults.append(QStringLiteral("column %1").arg(c));
+    }
+    return faults.join(QStringLiteral(", "));
+}

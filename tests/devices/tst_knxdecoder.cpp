@@ -175,12 +175,7 @@ private slots:
         QCOMPARE(rowText(table, 1), row);
         QCOMPARE(colourName(table.background(1, DeviceTable::Status)), colour);
         QCOMPARE(slotText(rowTlg, 1), learned);
-        QVERIFY(!table.bold(1, DeviceTable::Status));
-        for (int c = DeviceTable::Cmd1; c <= DeviceTable::Cmd4; ++c) {
-            const bool commandCell = !table.text(1, c).isEmpty();
-            QCOMPARE(table.bold(1, c), commandCell);
-            QCOMPARE(colourName(table.background(1, c)), commandCell ? u"green"_s : QString());
-        }
+        QCOMPARE(formatFaults(table, 1), QString());
         QCOMPARE(u"%1,%2"_s.arg(table.row()).arg(table.col()), current);
     }
 

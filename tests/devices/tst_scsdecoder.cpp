@@ -132,12 +132,7 @@ private slots:
             QCOMPARE(rowText(table, r), rows.at(i));
             QCOMPARE(colourName(table.background(r, DeviceTable::Status)), colours.at(i));
             QCOMPARE(slotText(rowTlg, r), learned.at(i));
-            QVERIFY(!table.bold(r, DeviceTable::Status));
-            for (int c = DeviceTable::Cmd1; c <= DeviceTable::Cmd4; ++c) {
-                const bool commandCell = !table.text(r, c).isEmpty();
-                QCOMPARE(table.bold(r, c), commandCell);
-                QCOMPARE(colourName(table.background(r, c)), commandCell ? u"green"_s : QString());
-            }
+            QCOMPARE(formatFaults(table, r), QString());
         }
         QCOMPARE(u"%1,%2"_s.arg(table.row()).arg(table.col()), current);
         QCOMPARE(rowText(table, 0),
