@@ -229,8 +229,10 @@ int DeviceTable::findGridRowBytes(quint8 line, quint8 adrs)
 
 int DeviceTable::rowOf(const QString& line, const QString& adrs) const
 {
-    if (const int code = hexKeyCode(line, adrs); code >= 0)
-        return m_hexFirst[std::size_t(code)];
+    if (const int code = hexKeyCode(line, adrs); code >= 0) {
+        const auto& page = m_hexFirst[std::size_t(code >> 8)];
+        return page ? (*page)[std::size_t(code & 0xFF)] : -1;
+    }
     const auto it = m_index.constFind(Key{line, adrs});
     return it == m_index.cend() ? -1 : it->first;
 }
@@ -301,14 +303,24 @@ int DeviceTable::hexKeyCode(const QString& line, const QString& adrs)
 
 void DeviceTable::noteFirstRow(const Key& key, int first)
 {
-    if (const int code = hexKeyCode(key.first, key.second); code >= 0)
-        m_hexFirst[std::size_t(code)] = first;
+    const int code = hexKeyCode(key.first, key.second);
+    if (code < 0)
+        return;
+    auto& page = m_hexFirst[std::size_t(code >> 8)];
+    if (!page) {
+        if (first < 0)
+            return;
+        page = std::make_unique<HexPage>();
+        page->fill(-1);
+    }
+    (*page)[std::size_t(code & 0xFF)] = first;
 }
 
 void DeviceTable::rebuildIndex()
 {
     m_index.clear();
-    std::fill(m_hexFirst.begin(), m_hexFirst.end(), -1);
+    for (auto& page : m_hexFirst)
+        page.reset();
     for (int r = 0; r < m_rows; ++r)
         indexRow(r);
 }
@@ -436,7 +448,9 @@ int DeviceTable::columnCount(const QModelIndex& parent) const
 
 QVariant DeviceTable::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Views ask with the invalid index on purpose; only a valid index from elsewhere is a fault worth a
+    // warning.
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return QVariant();
     const Cell& c = cell(index.row() + 1, index.column());
     switch (role) {

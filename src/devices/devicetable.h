@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -184,9 +186,11 @@ private:
 
     // Each key's rows; the first is the one a scan from row 0 meets.
     QHash<Key, KeyRows> m_index;
-    // The first row of every hex key, -1 for none, so the decoders' lookups need no hashing: one read
-    // from 256 KB instead of a walk through hash nodes spread over the heap.
-    std::vector<int> m_hexFirst = std::vector<int>(0x10000, -1);
+    // The first row of every hex key, -1 for none, by line then address, so the decoders' lookups need no
+    // hashing and read two small arrays instead of hash nodes spread over the heap. A line's page is made
+    // with its first key.
+    using HexPage = std::array<int, 256>;
+    std::array<std::unique_ptr<HexPage>, 256> m_hexFirst;
 
     // Cells changed since the last announcement, as one rectangle in grid coordinates.
     bool m_cellsDirty = false;
