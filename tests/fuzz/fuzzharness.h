@@ -2,6 +2,7 @@
 
 #include "devicetable.h"
 #include "hexstring.h"
+#include "tablefixture.h"
 #include "telegramstore.h"
 
 #include <QAbstractItemModelTester>
@@ -47,16 +48,6 @@ inline void ensureApplication()
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-}
-
-inline void layOut(DeviceTable& table)
-{
-    const char *titles[] = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
-                            "Status", "CLK ", "  COM", "MANDS", "    ",        "maxP"};
-    table.setCols(DeviceTable::ColumnCount);
-    table.setRows(1);
-    for (int c = 0; c < DeviceTable::ColumnCount; ++c)
-        table.setText(0, c, QString::fromLatin1(titles[c]));
 }
 
 // Key texts that meet the decoders' keys, near misses included.
