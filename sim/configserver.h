@@ -1,0 +1,77 @@
+#pragma once
+
+#include "configrecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+class SimLog;
+class Transcript;
+struct SimOptions;
+
+// The device list the configuration link serves; an upload replaces it.
+struct DeviceStore
+{
+    QList<DeviceRecord> records;
+};
+
+// One connection to the configuration port. Messages have no terminator (see ConfigRecords::takeMessages);
+// a remainder that stays incomplete for a moment is taken as one message, so that garbage is answered
+// and dropped rather than kept. A download sends each record in a segment of its own: Nagle is off and
+// the next record is written only after the previous one has left and a short gap has passed.
+class ConfigConnection : public QObject
+{
+public:
+    ConfigConnection(QTcpSocket *socket, const SimOptions& options, DeviceStore& store, const SimLog& log,
+                     Transcript& transcript, QObject *parent);
+
+    static constexpr qsizetype MaxMessage = 64 * 1024;
+
+private:
+    void readMessages();
+    void handle(const QByteArray& message);
+    void reply(const QByteArray& bytes);
+    void send(const QByteArray& bytes);
+    void startDownload();
+    void sendNextRecord();
+    void onBytesWritten();
+
+    QTcpSocket *m_socket;
+    const SimOptions& m_options;
+    DeviceStore& m_store;
+    const SimLog& m_log;
+    Transcript& m_transcript;
+    QString m_name;
+    QByteArray m_buffer;
+    QTimer m_remainderTimer;
+    QTimer m_paceTimer;
+    QList<QByteArray> m_download;
+    int m_recordsSent = 0;
+    bool m_waitingForDrain = false;
+    bool m_uploading = false;
+    bool m_uploadReplaced = false;
+};
+
+class ConfigServer : public QObject
+{
+public:
+    ConfigServer(const SimOptions& options, DeviceStore& store, const SimLog& log, Transcript& transcript,
+                 QObject *parent = nullptr);
+
+    bool open(QString *error);
+    QString boundAddress() const;
+
+private:
+    void accept();
+
+    const SimOptions& m_options;
+    DeviceStore& m_store;
+    const SimLog& m_log;
+    Transcript& m_transcript;
+    QTcpServer m_server;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The gateway's update mode: checks the framed blocks of a firmware image as they come and collects the
+// image. Pure: it is fed bytes and says what to answer; sending and writing files are the caller's.
+//
+// Every frame is a length byte L, the bytes 0A 07 and L - 2 payload bytes. A block is, in this order,
+//   header   06 0A 07 01 aL aH 40            (file offset, low byte first; 64 bytes follow)
+//   data     0A 0A 07 + 8 bytes, eight times
+//   trailer  05 0A 07 02 sL sH               (plain sum of the 64 data bytes, low byte first)
+// and the transfer ends with 03 0A 07 80. Each trailer gets exactly one verdict, accepted or refused, so
+// that the sender receives one reply per block; a block that is malformed, out of order, outside the
+// image or whose sum is wrong is refused and not stored. Bytes that cannot be a frame are skipped one at
+// a time and spoil the block they fall into. The bytes may arrive in any pieces.
+class FirmwareReceiver
+{
+public:
+    static constexpr int ImageSize = 63488;
+    static constexpr int BlockSize = 64;
+    static constexpr int DataFrames = 8;
+
+    struct Outcome
+    {
+        enum class Kind { Accepted, Refused, Finished };
+        Kind kind = Kind::Refused;
+        int offset = -1; // the block's offset, when its header was read
+        QString reason;  // why a block was refused
+    };
+
+    // refusals: block number (offset / 64) -> how many times to refuse it although it is sound.
+    explicit FirmwareReceiver(QHash<int, int> refusals = {});
+
+    // Consumes frames up to and including the end frame; bytes after it stay for takeRest().
+    QList<Outcome> feed(QByteArrayView bytes);
+
+    bool finished() const { return m_finished; }
+    QByteArray takeRest();
+    const QByteArray& image() const { return m_image; }
+    int blocksAccepted() const { return m_accepted; }
+    int blocksRefused() const { return m_refused; }
+
+    // Reply frames: the body's third byte below 240 accepts, 240 or more refuses.
+    static QByteArray acceptFrame();
+    static QByteArray refuseFrame();
+
+private:
+    void spoil(const QString& reason);
+    void resetBlock();
+    void handleFrame(QByteArrayView payload, QList<Outcome>& outcomes);
+    Outcome judgeBlock(quint16 announcedSum);
+
+    QHash<int, int> m_refusals;
+    QByteArray m_buffer;
+    QByteArray m_image;
+    bool m_finished = false;
+    int m_accepted = 0;
+    int m_refused = 0;
+
+    // The block being received.
+    bool m_inBlock = false;
+    int m_offset = -1;
+    int m_dataFrames = 0;
+    QByteArray m_data;
+    QString m_spoiled; // non-empty: the reason this block will be refused
+};

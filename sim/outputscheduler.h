@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <functional>
+
+// The order in which one peer's output leaves: each piece no sooner than asked and never before a piece
+// queued earlier, so a delayed reply is never overtaken by bus traffic queued after it. Pieces without a
+// delay and nothing waiting leave at once.
+class OutputScheduler : public QObject
+{
+public:
+    using Sink = std::function<void(const QByteArray&)>;
+
+    explicit OutputScheduler(Sink sink, QObject *parent = nullptr);
+
+    void send(const QByteArray& bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
+    bool idle() const { return m_queue.empty(); }
+
+private:
+    void flush();
+
+    struct Item
+    {
+        QByteArray bytes;
+        qint64 due = 0;
+    };
+    Sink m_sink;
+    std::deque<Item> m_queue;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};

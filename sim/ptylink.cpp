@@ -1,0 +1,236 @@
+#include "ptylink.h"
+
+#include "simlog.h"
+#include "simoptions.h"
+#include "transcript.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+const QString Name = QStringLiteral("pty");
+constexpr int ReadChunk = 4096;
+constexpr std::chrono::milliseconds RetryAfter{50};
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+} // namespace
+
+PtyLink::PtyLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+                 QObject *parent)
+    : QObject(parent), m_options(options), m_bus(bus), m_log(log), m_transcript(transcript)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(true);
+    });
+}
+
+PtyLink::~PtyLink()
+{
+    close();
+}
+
+void PtyLink::close()
+{
+    m_session.reset();
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    m_watchNotifier.reset();
+    if (m_watch >= 0)
+        ::close(m_watch);
+    m_watch = -1;
+    if (m_linkCreated) {
+        ::unlink(QFile::encodeName(m_linkPath).constData());
+        m_linkCreated = false;
+    }
+    if (m_slave >= 0)
+        ::close(m_slave);
+    if (m_master >= 0)
+        ::close(m_master);
+    m_slave = m_master = -1;
+}
+
+bool PtyLink::open(QString *error)
+{
+    m_linkPath = m_options.ptyPath;
+    const auto fail = [&](const QString& message) {
+        *error = QStringLiteral("pty %1: %2").arg(m_linkPath, message);
+        close();
+        return false;
+    };
+
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0)
+        return fail(systemError("posix_openpt"));
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail(systemError("grantpt/unlockpt"));
+    char name[256] = {};
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        return fail(systemError("ptsname"));
+    m_slavePath = QFile::decodeName(name);
+
+    // Our own descriptor of the terminal side keeps the terminal alive between the tool's opens, and carries
+    // the raw settings that the tool then finds.
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_slave < 0)
+        return fail(systemError("open terminal side"));
+    termios tio{};
+    if (::tcgetattr(m_slave, &tio) != 0)
+        return fail(systemError("tcgetattr"));
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&tio, B115200);
+    ::cfsetospeed(&tio, B115200);
+    if (::tcsetattr(m_slave, TCSANOW, &tio) != 0)
+        return fail(systemError("tcsetattr"));
+    const int flags = ::fcntl(m_master, F_GETFL);
+    if (flags < 0 || ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail(systemError("fcntl"));
+
+    // Opens and closes by the tool, watched from before anyone can find the terminal through the symlink.
+    m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0 && ::inotify_add_watch(m_watch, name, IN_OPEN | IN_CLOSE) < 0) {
+        ::close(m_watch);
+        m_watch = -1;
+    }
+    if (m_watch < 0)
+        m_log.info(
+            QStringLiteral("pty: cannot watch the terminal (%1); a reopening tool may find stale output")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+
+    const QByteArray link = QFile::encodeName(m_linkPath);
+    struct stat st
+    {};
+    if (::lstat(link.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            return fail(QStringLiteral("exists and is not a symlink; not replaced"));
+        if (::unlink(link.constData()) != 0)
+            return fail(systemError("remove the old symlink"));
+    }
+    if (::symlink(name, link.constData()) != 0)
+        return fail(systemError("symlink"));
+    m_linkCreated = true;
+
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::readMaster);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::flushPending);
+
+    if (m_watch >= 0) {
+        m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch, QSocketNotifier::Read);
+        connect(m_watchNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::readOpenCloseEvents);
+    }
+    newPeer();
+    m_log.info(QStringLiteral("serial line on %1 -> %2").arg(m_linkPath, m_slavePath));
+    return true;
+}
+
+void PtyLink::newPeer()
+{
+    m_session = std::make_unique<PeerSession>(Name, m_options, m_bus, m_log,
+                                              [this](const QByteArray& bytes) { writeOut(bytes); });
+}
+
+void PtyLink::readOpenCloseEvents()
+{
+    if (m_watch < 0)
+        return;
+    alignas(inotify_event) char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_OPEN) {
+                if (m_toolOpens++ == 0) {
+                    m_log.info(QStringLiteral("pty: port opened"));
+                    m_transcript.note(Name, QStringLiteral("port opened"));
+                }
+            } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
+                // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh.
+                m_log.info(QStringLiteral("pty: port closed; the gateway forgets the peer"));
+                m_transcript.note(Name, QStringLiteral("port closed"));
+                m_pending.clear();
+                m_writeNotifier->setEnabled(false);
+                ::tcflush(m_slave, TCIFLUSH);
+                newPeer();
+            }
+        }
+    }
+}
+
+void PtyLink::readMaster()
+{
+    // Opens and closes that came before these bytes are taken first, so the bytes reach the right peer.
+    readOpenCloseEvents();
+    char buffer[ReadChunk];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    if (n > 0) {
+        const QByteArray bytes(buffer, n);
+        m_transcript.record(Name, Transcript::Direction::Received, bytes);
+        m_session->receive(bytes);
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    // EIO would mean no terminal side is open; ours always is, but never spin on it.
+    m_log.error(systemError("pty read"));
+    m_readNotifier->setEnabled(false);
+    m_retry.start(RetryAfter);
+}
+
+void PtyLink::writeOut(const QByteArray& bytes)
+{
+    if (m_watch >= 0 && m_toolOpens == 0) {
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closed").arg(bytes.size()));
+        return;
+    }
+    int unread = 0;
+    if (::ioctl(m_slave, FIONREAD, &unread) == 0 && unread + m_pending.size() > MaxUnread) {
+        if (!m_dropping)
+            m_log.info(QStringLiteral("pty: the tool is not reading; output dropped until it does"));
+        m_dropping = true;
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), nobody reading").arg(bytes.size()));
+        return;
+    }
+    if (m_dropping)
+        m_log.info(QStringLiteral("pty: the tool reads again"));
+    m_dropping = false;
+    m_transcript.record(Name, Transcript::Direction::Sent, bytes);
+    m_pending.append(bytes);
+    flushPending();
+}
+
+void PtyLink::flushPending()
+{
+    while (!m_pending.isEmpty()) {
+        const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
+        if (n > 0) {
+            m_pending.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            m_log.error(systemError("pty write"));
+            m_pending.clear();
+        }
+        break;
+    }
+    m_writeNotifier->setEnabled(!m_pending.isEmpty());
+}

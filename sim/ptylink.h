@@ -1,0 +1,65 @@
+#pragma once
+
+#include "peersession.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <memory>
+
+class SimLog;
+class SimulatedBus;
+class Transcript;
+struct SimOptions;
+
+// The gateway's serial port: a pseudo-terminal in raw mode with a symlink at the path given, for the tool
+// to open as its COM port. The simulator holds a descriptor of the terminal's own side too, so that the
+// terminal does not hang up when the tool closes it and can be opened again. The serial line has one
+// peer.
+//
+// A serial line cannot tell that the tool went away, but the simulator can: it watches the terminal's
+// opens and closes (inotify). When the last one closes, the peer starts afresh (as a real gateway would
+// be found by a tool that reconnects after a while) and output waiting unread is discarded, so that a
+// reopening tool never reads stale bus traffic before its probe reply. Where that watch is not available,
+// output is at least dropped once a few KiB wait unread.
+class PtyLink : public QObject
+{
+public:
+    static constexpr int MaxUnread = 4096;
+
+    PtyLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+            QObject *parent = nullptr);
+    ~PtyLink() override;
+
+    bool open(QString *error);
+    const QString& path() const { return m_linkPath; }
+    bool sessionOpen() const { return m_session && m_session->sessionOpen(); }
+
+private:
+    void readMaster();
+    void readOpenCloseEvents();
+    void newPeer();
+    void writeOut(const QByteArray& bytes);
+    void flushPending();
+    void close();
+
+    const SimOptions& m_options;
+    SimulatedBus& m_bus;
+    const SimLog& m_log;
+    Transcript& m_transcript;
+    QString m_linkPath;
+    QString m_slavePath;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_watch = -1; // inotify descriptor, -1 when not available
+    int m_toolOpens = 0;
+    bool m_linkCreated = false;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
+    std::unique_ptr<PeerSession> m_session;
+    QByteArray m_pending; // accepted for sending, not yet taken by the terminal
+    bool m_dropping = false;
+    QTimer m_retry;
+};

@@ -1,0 +1,422 @@
+#include "simoptions.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr int MaxPort = 65535;
+
+std::optional<int> hexDigit(QChar c)
+{
+    const int v = QStringLiteral("0123456789abcdef").indexOf(c.toLower());
+    return v < 0 ? std::nullopt : std::optional<int>(v);
+}
+
+std::optional<long long> parseCount(const QString& text, long long min, long long max)
+{
+    bool ok = false;
+    const long long v = text.toLongLong(&ok);
+    if (!ok || v < min || v > max)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseRate(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !(v >= 0) || v > 100000)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+QString Endpoint::text() const
+{
+    const QString h = host.protocol() == QAbstractSocket::IPv6Protocol
+                          ? QStringLiteral("[%1]").arg(host.toString())
+                          : host.toString();
+    return QStringLiteral("%1:%2").arg(h).arg(port);
+}
+
+std::optional<QByteArray> parseByteSpec(const QString& spec)
+{
+    QByteArray out;
+    if (spec.startsWith(QLatin1String("hex:"))) {
+        QString digits = spec.mid(4);
+        digits.remove(QLatin1Char(' '));
+        if (digits.size() % 2 != 0)
+            return std::nullopt;
+        for (qsizetype i = 0; i < digits.size(); i += 2) {
+            const auto hi = hexDigit(digits[i]);
+            const auto lo = hexDigit(digits[i + 1]);
+            if (!hi || !lo)
+                return std::nullopt;
+            out.append(char(*hi * 16 + *lo));
+        }
+        return out;
+    }
+    for (qsizetype i = 0; i < spec.size(); ++i) {
+        const QChar c = spec[i];
+        if (c.unicode() > 0xFF)
+            return std::nullopt;
+        if (c != QLatin1Char('\\')) {
+            out.append(char(c.unicode()));
+            continue;
+        }
+        if (++i >= spec.size())
+            return std::nullopt;
+        const char e = char(spec[i].unicode());
+        static const QHash<char, char> simple{{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                              {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
+                                              {'"', '"'},  {'\'', '\''}, {'?', '?'}};
+        if (simple.contains(e)) {
+            out.append(simple.value(e));
+        } else if (e == 'x') {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && i + 1 < spec.size() && hexDigit(spec[i + 1])) {
+                value = value * 16 + *hexDigit(spec[++i]);
+                ++digits;
+            }
+            if (digits == 0)
+                return std::nullopt;
+            out.append(char(value));
+        } else if (e >= '0' && e <= '7') {
+            int value = e - '0';
+            int digits = 1;
+            while (digits < 3 && i + 1 < spec.size() && spec[i + 1] >= QLatin1Char('0') &&
+                   spec[i + 1] <= QLatin1Char('7')) {
+                value = value * 8 + (spec[++i].unicode() - '0');
+                ++digits;
+            }
+            if (value > 0xFF)
+                return std::nullopt;
+            out.append(char(value));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<Endpoint> parseEndpoint(const QString& text)
+{
+    QString host = QStringLiteral("127.0.0.1");
+    QString port = text;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1String("]:"));
+        if (close < 0)
+            return std::nullopt;
+        host = text.mid(1, close - 1);
+        port = text.mid(close + 2);
+    } else if (const qsizetype colon = text.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        if (colon > 0)
+            host = text.left(colon);
+        port = text.mid(colon + 1);
+    }
+    const auto number = parseCount(port, 0, MaxPort);
+    if (!number)
+        return std::nullopt;
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(host))
+        return std::nullopt;
+    return Endpoint{address, quint16(*number)};
+}
+
+std::optional<QByteArray> commandName(const QString& text)
+{
+    QString name = text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
+    if (name == QLatin1String("22") || name.compare(QLatin1String("0x16"), Qt::CaseInsensitive) == 0)
+        return QByteArray("0x16");
+    static const QStringList names{QStringLiteral("MX"), QStringLiteral("F0"), QStringLiteral("b"),
+                                   QStringLiteral("Y0"), QStringLiteral("l"),  QStringLiteral("MA"),
+                                   QStringLiteral("W")};
+    if (names.contains(name))
+        return name.toLatin1();
+    return std::nullopt;
+}
+
+OptionsResult parseOptions(const QStringList& arguments)
+{
+    OptionsResult result;
+    SimOptions& o = result.options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const auto valueOption = [&](const char *name) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        parser.addOption(option);
+        return option;
+    };
+    const auto flagOption = [&](const QStringList& names) {
+        QCommandLineOption option(names);
+        parser.addOption(option);
+        return option;
+    };
+    const auto help = flagOption({QStringLiteral("help"), QStringLiteral("h")});
+    const auto bus = valueOption("bus");
+    const auto version = valueOption("version");
+    const auto qReply = valueOption("q-reply");
+    const auto udp = valueOption("udp");
+    const auto noUdp = flagOption({QStringLiteral("no-udp")});
+    const auto tcp = valueOption("tcp");
+    const auto noTcp = flagOption({QStringLiteral("no-tcp")});
+    const auto pty = valueOption("pty");
+    const auto rate = valueOption("rate");
+    const auto seed = valueOption("seed");
+    const auto installation = valueOption("installation");
+    const auto dumpInstallation = flagOption({QStringLiteral("dump-installation")});
+    const auto firmwareOut = valueOption("firmware-out");
+    const auto transcript = valueOption("transcript");
+    const auto udpIdle = valueOption("udp-idle-timeout");
+    const auto tcpGap = valueOption("tcp-gap");
+    const auto quiet = flagOption({QStringLiteral("quiet")});
+    const auto silent = flagOption({QStringLiteral("silent")});
+    const auto delay = valueOption("delay");
+    const auto refuseCommand = valueOption("refuse-command");
+    const auto refuseBlock = valueOption("refuse-block");
+    const auto cutFrames = valueOption("cut-frames");
+    const auto garbage = valueOption("garbage");
+    const auto flood = valueOption("flood");
+    const auto tcpDropAfter = valueOption("tcp-drop-after");
+    const auto tcpGlue = flagOption({QStringLiteral("tcp-glue")});
+    const auto splitQReply = valueOption("split-q-reply");
+
+    const auto fail = [&](const QString& message) {
+        result.error = message;
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.help = true;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    if (parser.isSet(bus)) {
+        const QString b = parser.value(bus).toLower();
+        if (b != QLatin1String("knx") && b != QLatin1String("scs"))
+            return fail(QStringLiteral("--bus must be knx or scs"));
+        o.bus = b == QLatin1String("knx") ? BusKind::Knx : BusKind::Scs;
+    }
+    o.version = parser.isSet(version)   ? parser.value(version).toLatin1()
+                : o.bus == BusKind::Knx ? QByteArray("KNX 2.1")
+                                        : QByteArray("SCS 2.1");
+    if (parser.isSet(qReply)) {
+        o.qReply = parseByteSpec(parser.value(qReply));
+        if (!o.qReply)
+            return fail(QStringLiteral("--q-reply: cannot read \"%1\" as bytes").arg(parser.value(qReply)));
+    }
+
+    const auto endpoint = [&](const QCommandLineOption& option, Endpoint& target) {
+        if (!parser.isSet(option))
+            return true;
+        const auto e = parseEndpoint(parser.value(option));
+        if (e)
+            target = *e;
+        return bool(e);
+    };
+    if (!endpoint(udp, o.udp))
+        return fail(QStringLiteral("--udp wants HOST:PORT with an IP address"));
+    if (!endpoint(tcp, o.tcp))
+        return fail(QStringLiteral("--tcp wants HOST:PORT with an IP address"));
+    o.udpEnabled = !parser.isSet(noUdp);
+    o.tcpEnabled = !parser.isSet(noTcp);
+    o.ptyPath = parser.value(pty);
+    if (parser.isSet(pty) && o.ptyPath.isEmpty())
+        return fail(QStringLiteral("--pty wants a path"));
+
+    const auto count = [&](const QCommandLineOption& option, long long min, long long max,
+                           auto apply) -> bool {
+        if (!parser.isSet(option))
+            return true;
+        const auto v = parseCount(parser.value(option), min, max);
+        if (v)
+            apply(*v);
+        return bool(v);
+    };
+    const auto wrongNumber = [&](const char *name) {
+        return fail(QStringLiteral("--%1: not a number in range").arg(QLatin1String(name)));
+    };
+    if (parser.isSet(rate)) {
+        const auto r = parseRate(parser.value(rate));
+        if (!r)
+            return wrongNumber("rate");
+        o.rate = *r;
+    }
+    if (parser.isSet(flood)) {
+        const auto r = parseRate(parser.value(flood));
+        if (!r || *r <= 0)
+            return wrongNumber("flood");
+        o.faults.flood = *r;
+    }
+    if (!count(seed, 0, 0xFFFFFFFFll, [&](long long v) { o.seed = quint32(v); }))
+        return wrongNumber("seed");
+    if (!count(udpIdle, 0, 86400, [&](long long v) { o.udpIdleTimeout = milliseconds(v * 1000); }))
+        return wrongNumber("udp-idle-timeout");
+    if (!count(tcpGap, 0, 10000, [&](long long v) { o.tcpGap = milliseconds(v); }))
+        return wrongNumber("tcp-gap");
+    if (!count(delay, 0, 60000, [&](long long v) { o.faults.delay = milliseconds(v); }))
+        return wrongNumber("delay");
+    if (!count(cutFrames, 1, 1000000, [&](long long v) { o.faults.cutEvery = int(v); }))
+        return wrongNumber("cut-frames");
+    if (!count(garbage, 1, 1000000, [&](long long v) { o.faults.garbageEvery = int(v); }))
+        return wrongNumber("garbage");
+    if (!count(tcpDropAfter, 0, 1000000, [&](long long v) { o.faults.tcpDropAfter = int(v); }))
+        return wrongNumber("tcp-drop-after");
+    if (!count(splitQReply, 0, 60000, [&](long long v) { o.faults.splitQReply = milliseconds(v); }))
+        return wrongNumber("split-q-reply");
+
+    for (const QString& c : parser.values(refuseCommand)) {
+        const auto name = commandName(c);
+        if (!name)
+            return fail(
+                QStringLiteral("--refuse-command: unknown command \"%1\" (0x16, MX, F0, b, Y0, l, MA, W)")
+                    .arg(c));
+        o.faults.refusedCommands.insert(*name);
+    }
+    for (const QString& b : parser.values(refuseBlock)) {
+        const QStringList parts = b.split(QLatin1Char(':'));
+        const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
+        const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
+        if (!block || !times)
+            return fail(QStringLiteral("--refuse-block wants N:COUNT with N from 0 to 991"));
+        o.faults.refusedBlocks[int(*block)] += int(*times);
+    }
+
+    o.installationFile = parser.value(installation);
+    o.dumpInstallation = parser.isSet(dumpInstallation);
+    o.firmwareOut = parser.value(firmwareOut);
+    o.transcriptFile = parser.value(transcript);
+    o.quiet = parser.isSet(quiet);
+    o.faults.silent = parser.isSet(silent);
+    o.faults.tcpGlue = parser.isSet(tcpGlue);
+
+    if (!o.dumpInstallation && !o.udpEnabled && !o.tcpEnabled && o.ptyPath.isEmpty())
+        return fail(QStringLiteral("no link left: give --pty PATH or leave UDP or TCP on"));
+    return result;
+}
+
+QString helpText()
+{
+    return QStringLiteral(R"(Usage: pontebox-sim [options]
+
+Plays the Pontebox gateway (a KNX or SCS bus joined to a PC) on UDP, on its TCP configuration server and
+on a pseudo-terminal that stands for its serial port, so that Ponteva can be tried, trained on and tested
+without a gateway. What it does is logged on stderr (--quiet: errors only).
+
+Links (each can run alone):
+  --udp HOST:PORT          UDP command link (default 127.0.0.1:52056). Replies go to the sender's
+                           address and port. Datagram boundaries mean nothing: each sender's bytes are
+                           one stream.
+  --no-udp                 no UDP link
+  --tcp HOST:PORT          TCP configuration server (default 127.0.0.1:5045)
+  --no-tcp                 no TCP server
+  --pty PATH               serial link: a pseudo-terminal (raw, 115200 8N1) with a symlink to it at PATH
+                           (an old symlink there is replaced; it is removed on exit). Point a COM port of
+                           the tool at PATH. It stays usable while the tool closes and reopens it.
+  Port 0 takes a free port. Once every link is up, exactly one line goes to stdout:
+      pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH
+  (links that are off are left out).
+
+Gateway:
+  --bus knx|scs            the bus it serves (default knx)
+  --version TEXT           the version sent after "qk" (default "KNX 2.1", or "SCS 2.1" with --bus scs;
+                           the tool takes the bus from the first three letters)
+  --q-reply BYTES          the exact reply to "@q" instead (see Bytes; "" means no reply at all)
+  --installation FILE      the devices on the bus (default: built in; format below)
+  --dump-installation      print the built-in installation of --bus in that format and exit
+  --rate N                 bus telegrams per second (default 2; 0 = none; fractions allowed)
+  --seed N                 seed of the traffic (default 1): a seed gives the same telegrams in the same
+                           order every time
+  --firmware-out FILE      where a received firmware image is written (default: nowhere)
+  --transcript FILE        record every byte received and sent, with time and link, in hex and text
+  --udp-idle-timeout S     forget a UDP peer silent for S seconds (default 10; 0 = never)
+  --tcp-gap MS             pause after each download record has left, so that each record travels in
+                           a TCP segment of its own (default 10)
+  --quiet                  log errors only
+  --help                   this text
+
+Faults:
+  --silent                 send nothing at all on any link (what comes in is still recorded)
+  --delay MS               every reply leaves MS ms late (bus traffic is not delayed, but never
+                           overtakes a reply)
+  --refuse-command CMD     answer "e" to CMD: 0x16, MX, F0, b, Y0, l (the opening commands), MA (the
+                           monitor does not start) or W (the telegram is not sent). Repeatable.
+  --refuse-block N:COUNT   refuse firmware block N (the block at offset 64*N) COUNT times, then accept
+                           it. Repeatable.
+  --cut-frames EVERY       every EVERY-th telegram frame to a peer carries only the first half of its
+                           telegram, though its length byte announces all of it
+  --garbage EVERY          1 to 4 random bytes after every EVERY-th telegram frame to a peer
+  --flood RATE             bus traffic at RATE telegrams per second, in place of --rate
+  --tcp-drop-after N       close the connection after N records of a download (no "#eof")
+  --tcp-glue               send a whole download (the records and "#eof") in one write
+  --split-q-reply MS       send the reply to "@q" in two pieces, the second half MS ms after the first
+
+Bytes (--q-reply): text with C escapes, e.g. "qk\x4BNX" or "k\r\n" (\a \b \f \n \r \t \v \\ \" \' \xHH
+\NNN), or "hex:" and hex digits, e.g. "hex:71 6B".
+
+Commands on UDP and serial:
+  "@q"                     -> "qk" and the version (or --q-reply)
+  "@" 22, "@MX", "@F0", "@b", "@Y0", "@l"
+                           -> "k" (the opening commands; "@F" and "@Y" with another digit get "k" too)
+  "@W" n telegram          -> "k"; then the telegram goes onto the bus: the device it addresses changes
+                              state and every open session sees the telegram as a frame (on SCS followed
+                              by the actuator's status frame). A telegram that is not sound (length,
+                              check byte) or n above 16 -> "e", and nothing goes on the bus.
+  "@MA"                    -> monitor mode: a banner and a prompt; from then on every byte is typed input
+                              to a small console (echoed; CR ends a line; backspace erases; "help" lists
+                              its commands; "exit" leaves it)
+  "@Keep_alive"            -> nothing
+  "@" 17                   -> firmware update mode (below)
+  Anything else is ignored.
+
+Sessions (the protocol has no command that ends one; the tool just closes its channel):
+  - A session opens when, since the last "@q", the six opening commands were acknowledged in order. While
+    it is open the peer gets the bus traffic, each telegram as a length byte and its bytes:
+      KNX  09 BC 11 01 0B 13 E1 00 81 2B         (check byte: inverted XOR of the others)
+      SCS  07 A8 31 00 12 00 23 A3, then the status 07 A8 B8 31 12 00 9B A3 (check: XOR of bytes 2 to 5)
+  - "@q" resets the peer: its session closes until the opening commands come again. When "@q" begins a
+    chunk after at least 200 ms of silence, it also drops a half-received command and ends firmware mode;
+    in monitor mode it ends the monitor only as a chunk of its own ("@q" typed by hand arrives a key at a
+    time and stays typed input).
+  - In monitor mode a chunk that is exactly "@Keep_alive" is a keep-alive, not typed input.
+  - A UDP peer silent for --udp-idle-timeout seconds is forgotten (the tool sends "@Keep_alive" about
+    every 0.8 s while its channel is open).
+  - The serial link has one peer. When the tool closes the port, the peer is forgotten (its session, monitor
+    or update ends) and output left unread is discarded, so a tool that opens the port again reads the
+    reply to its probe first. Output is also dropped once 4 KiB wait unread.
+
+Firmware update ("@" 17):
+  The reply is one frame, 05 00 20 00 20 20. Then every block is ten frames (length byte L, 0A 07, L-2
+  payload bytes): header 06 0A 07 01 aL aH 40, eight data frames 0A 0A 07 + 8 bytes, trailer
+  05 0A 07 02 sL sH (the sum of the 64 data bytes, low byte first), in one piece or in several. Each
+  trailer gets one reply frame: 05 00 20 00 20 20 accepts, 05 00 20 F0 20 20 refuses (a block that is
+  malformed, out of order, outside the image or whose sum is wrong). The end frame 03 0A 07 80 writes the
+  image (63488 bytes, FF where no block came) to --firmware-out and ends update mode.
+
+TCP configuration server (one message per segment, no terminator):
+  "#getdevices {}"         -> one record per segment, then "#eof", e.g.
+                              #putdevice {"device":"0B13","type":"1","maxp":"100","descr":"kitchen"}
+                              (type 1 light, 3 dimmer, 8 shutter, 9 shutter in percent)
+  "#putdevice {}" or "#putdevice {"coverpct":"false"}"
+                           -> "#ok": an upload begins
+  "#putdevice {"device":...}"
+                           -> "#ok"; from the first row of an upload on, its rows replace the list that
+                              the next download serves. A row without a "device" value -> "#err".
+  "#setup {...}"           -> "#ok"
+  any other "#..."         -> "#err"; anything else is ignored.
+
+)") + Installation::helpText() +
+           QStringLiteral(R"(
+Exit status: 0 after SIGTERM or SIGINT (the pty symlink is removed first), 1 when a link cannot be
+opened, 2 for wrong arguments.
+)");
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "installation.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+struct Endpoint
+{
+    QHostAddress host;
+    quint16 port = 0;
+    QString text() const; // "127.0.0.1:52056", "[::1]:5045"
+};
+
+// Faults the simulator injects on request.
+struct Faults
+{
+    bool silent = false;                       // send nothing at all on any link
+    std::chrono::milliseconds delay{0};        // every reply leaves this much later
+    QSet<QByteArray> refusedCommands;          // answered "e": "0x16", "MX", "F0", "b", "Y0", "l", "MA", "W"
+    QHash<int, int> refusedBlocks;             // firmware block number -> times to refuse it
+    int cutEvery = 0;                          // every n-th telegram frame to a peer is cut short
+    int garbageEvery = 0;                      // random bytes after every n-th telegram frame to a peer
+    double flood = 0;                          // telegrams per second, instead of --rate
+    int tcpDropAfter = -1;                     // close a download after this many records
+    bool tcpGlue = false;                      // the whole download in one write
+    std::chrono::milliseconds splitQReply{-1}; // reply to "@q" in two pieces this far apart
+};
+
+struct SimOptions
+{
+    BusKind bus = BusKind::Knx;
+    QByteArray version;               // the version text after "qk"
+    std::optional<QByteArray> qReply; // the exact reply to "@q", when set
+    bool udpEnabled = true;
+    Endpoint udp{QHostAddress(QHostAddress::LocalHost), 52056};
+    bool tcpEnabled = true;
+    Endpoint tcp{QHostAddress(QHostAddress::LocalHost), 5045};
+    QString ptyPath; // empty: no serial link
+    double rate = 2; // telegrams per second
+    quint32 seed = 1;
+    QString installationFile;
+    QString firmwareOut;
+    QString transcriptFile;
+    std::chrono::milliseconds udpIdleTimeout{10000}; // 0: never forget a peer
+    std::chrono::milliseconds tcpGap{10};            // pause after each download record has left
+    bool quiet = false;
+    bool dumpInstallation = false;
+    Faults faults;
+
+    double trafficRate() const { return faults.flood > 0 ? faults.flood : rate; }
+};
+
+struct OptionsResult
+{
+    SimOptions options;
+    bool help = false;
+    QString error; // non-empty: the arguments are wrong; the text says why
+};
+
+OptionsResult parseOptions(const QStringList& arguments);
+QString helpText();
+
+// "hex:71 6B" (hex digits, blanks allowed) or text with C escapes (\r \n \t \\ \" \xHH \NNN ...).
+std::optional<QByteArray> parseByteSpec(const QString& spec);
+// "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (host 127.0.0.1); port 0 asks for a free port.
+std::optional<Endpoint> parseEndpoint(const QString& text);
+// The name under which an opening command (or "MA", "W") can be refused, from "@MX", "MX", "@0x16", "22" ...
+std::optional<QByteArray> commandName(const QString& text);

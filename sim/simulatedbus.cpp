@@ -1,0 +1,62 @@
+#include "simulatedbus.h"
+
+#include "telegrams.h"
+
+namespace {
+constexpr double MinIntervalMs = 5;
+constexpr double MaxIntervalMs = 250;
+} // namespace
+
+SimulatedBus::SimulatedBus(BusModel model, quint32 seed, double rate, QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_random(seed), m_rate(rate)
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &SimulatedBus::tick);
+}
+
+void SimulatedBus::start()
+{
+    if (m_rate <= 0)
+        return;
+    m_timer.start(int(std::clamp(1000.0 / m_rate, MinIntervalMs, MaxIntervalMs)));
+    m_sinceTick.start();
+}
+
+BusModel::WriteResult SimulatedBus::check(QByteArrayView telegram) const
+{
+    // A copy answers without touching the devices.
+    BusModel probe = m_model;
+    return probe.write(telegram);
+}
+
+void SimulatedBus::write(const QByteArray& telegram)
+{
+    QTimer::singleShot(BusTime, this, [this, telegram] {
+        const BusModel::WriteResult result = m_model.write(telegram);
+        for (const QByteArray& t : result.telegrams)
+            emit telegramOnBus(t);
+    });
+}
+
+void SimulatedBus::tick()
+{
+    const double elapsed = double(m_sinceTick.restart()) / 1000.0;
+    if (m_anyoneListening && !m_anyoneListening()) {
+        m_credit = 0;
+        return;
+    }
+    // Credit for the time gone by, capped so that a stalled process does not burst afterwards.
+    m_credit = std::min(m_credit + m_rate * elapsed, m_rate / 2 + 1);
+    while (m_credit >= 1) {
+        if (m_pending.empty()) {
+            const QList<QByteArray> event = m_model.randomEvent(m_random);
+            if (event.isEmpty())
+                return;
+            m_pending.insert(m_pending.end(), event.begin(), event.end());
+        }
+        const QByteArray telegram = m_pending.front();
+        m_pending.pop_front();
+        m_credit -= 1;
+        emit telegramOnBus(telegram);
+    }
+}

@@ -1,0 +1,52 @@
+#include "channel.h"
+
+#include "appstate.h"
+#include "eventlog.h"
+#include "frontend.h"
+#include "linkwait.h"
+
+#include <QDeadlineTimer>
+
+Channel::Channel(AppState& state, EventLog& log, Frontend& frontend, QObject *parent)
+    : QObject(parent), m_state(state), m_log(log), m_frontend(frontend)
+{}
+
+QByteArray Channel::handOut(qint64 length)
+{
+    QByteArray& buffer = m_state.SerBuffer;
+    if (buffer.size() > length) {
+        const QByteArray out = buffer.left(length);
+        buffer.remove(0, length);
+        return out;
+    }
+    return std::exchange(buffer, QByteArray());
+}
+
+QByteArray Channel::readWait(qint64 length, int timeout, const std::function<bool()>& poll)
+{
+    const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
+    for (;;) {
+        const bool brought = poll();
+        if (m_state.SerBuffer.size() >= length || deadline.hasExpired())
+            break;
+        if (!brought)
+            LinkWait::untilSignal(this, &Channel::arrived, deadline);
+    }
+    return handOut(length);
+}
+
+void Channel::dumpSerBuffer()
+{
+    QByteArray& buffer = m_state.SerBuffer;
+    if (buffer.isEmpty())
+        return;
+    m_log.LogPrint(QByteArray::number(buffer.size()) + " bytes flushed: ");
+    m_log.LogPrint(buffer.toHex().toUpper());
+    buffer.clear();
+}
+
+void Channel::showClosed()
+{
+    m_state.busMode = BusMode::Unknown;
+    m_frontend.setCaption(IdleCaption);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+
+struct AppState;
+class SerialChannel;
+class UdpChannel;
+
+// The six channel operations the rest of the tool uses. Each call goes to the channel chosen at that
+// moment: commPort 99 is UDP, every other value the serial port of that number (which refuses anything
+// but 1 to 4). Keeps no state of its own.
+class ChannelDispatch
+{
+public:
+    ChannelDispatch(AppState& state, SerialChannel& serial, UdpChannel& udp);
+
+    // Opens the channel and identifies the gateway: 0 when the caller may go on.
+    qint16 TryConnect(qint32& iBaud);
+    void CloseChannel();
+    void WriteBuf(const QByteArray& sString);
+    // At most `length` bytes, once `length` are there or after `timeout` wait units.
+    QByteArray ReadWait(qint64 length, int timeout);
+    // One poll, then at most `length` bytes. Never waits.
+    QByteArray ReadNoWait(qint64 length);
+    void Flush();
+
+private:
+    bool udpChosen() const;
+
+    AppState& m_state;
+    SerialChannel& m_serial;
+    UdpChannel& m_udp;
+};

@@ -1,0 +1,386 @@
+#include "modcomm.h"
+
+#include "linkwait.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+// The port steps and the sources they are recorded under, done with QSerialPort:
+//   open the device exclusively       open(ReadWrite), which locks it     "CommOpen (CreateFile)"
+//   input and output queues           setReadBufferSize(0): unbounded     (cannot fail)
+//   abort and empty both directions   clear(AllDirections)                "CommOpen/CommFlush (PurgeComm)"
+//   time-outs                         none on the port; CommWrite bounds its wait by WriteTimeout
+//   read the line settings            baudRate(), parity(), ...           (cannot fail)
+//   apply the mode string             BuildCommDCB below                  "CommOpen (BuildCommDCB)"
+//   write the line settings           setBaudRate(), setParity(), ...     "CommOpen (SetCommState)"
+//   take the pending error, count     error()/clearError(), bytesAvailable()  "CommRead (ClearCommError)"
+//   read                              read()                              "CommRead (ReadFile)"
+//   write                             write()                             "CommWrite (WriteFile)"
+//   wait for a write to go out        bytesWritten or WriteTimeout        "CommWrite (GetOverlappedResult)"
+//   close                             close()                             "CommClose (CloseHandle)"
+//   last error and its text           error(), errorString()
+namespace {
+
+const QString NotOpenText = QStringLiteral("The port is not open.");
+
+// A pseudo-terminal refuses the modem-line and some line-setting calls with ENOTTY; the line works all
+// the same, so such a refusal does not fail an open.
+bool refusedAsNoTty(const QSerialPort& handle)
+{
+#ifdef Q_OS_UNIX
+    return handle.errorString() == QString::fromLocal8Bit(std::strerror(ENOTTY));
+#else
+    Q_UNUSED(handle);
+    return false;
+#endif
+}
+
+std::optional<QSerialPort::Parity> parityFrom(const QString& value)
+{
+    if (value.size() != 1)
+        return std::nullopt;
+    switch (value.front().toLower().unicode()) {
+    case 'n':
+        return QSerialPort::NoParity;
+    case 'e':
+        return QSerialPort::EvenParity;
+    case 'o':
+        return QSerialPort::OddParity;
+    case 'm':
+        return QSerialPort::MarkParity;
+    case 's':
+        return QSerialPort::SpaceParity;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QSerialPort::StopBits> stopBitsFrom(const QString& value)
+{
+    if (value == u"1")
+        return QSerialPort::OneStop;
+    if (value == u"1.5")
+        return QSerialPort::OneAndHalfStop;
+    if (value == u"2")
+        return QSerialPort::TwoStop;
+    return std::nullopt;
+}
+
+} // namespace
+
+ModComm::ModComm(QObject *parent) : QObject(parent)
+{
+    for (qint16 port = FirstPort; port <= LastPort; ++port) {
+        m_devicePaths[port - 1] = defaultDevicePath(port);
+        connect(&commPorts[port - 1].handle, &QSerialPort::readyRead, this,
+                [this, port] { emit dataArrived(port); });
+    }
+}
+
+ModComm::~ModComm()
+{
+    // The ports close with their objects; nothing must be signalled from a half-destroyed module.
+    for (CommPortEntry& e : commPorts)
+        e.handle.disconnect(this);
+}
+
+CommPortEntry *ModComm::entry(qint16 port)
+{
+    return port >= FirstPort && port <= LastPort ? &commPorts[port - 1] : nullptr;
+}
+
+const CommPortEntry *ModComm::entry(qint16 port) const
+{
+    return port >= FirstPort && port <= LastPort ? &commPorts[port - 1] : nullptr;
+}
+
+bool ModComm::isOpen(qint16 port) const
+{
+    const CommPortEntry *e = entry(port);
+    return e && e->isOpen;
+}
+
+void ModComm::setDevicePath(qint16 port, const QString& path)
+{
+    if (port >= FirstPort && port <= LastPort)
+        m_devicePaths[port - 1] = path.isEmpty() ? defaultDevicePath(port) : path;
+}
+
+QString ModComm::devicePath(qint16 port) const
+{
+    return port >= FirstPort && port <= LastPort ? m_devicePaths[port - 1] : QString();
+}
+
+QString ModComm::defaultDevicePath(qint16 port)
+{
+    if (port < FirstPort || port > LastPort)
+        return {};
+#ifdef Q_OS_WIN
+    return QStringLiteral("COM%1").arg(port);
+#else
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+#endif
+}
+
+QString ModComm::deviceFor(const QString& name) const
+{
+    for (qint16 port = FirstPort; port <= LastPort; ++port) {
+        if (name == QStringLiteral("COM%1").arg(port))
+            return m_devicePaths[port - 1];
+    }
+    return name;
+}
+
+std::optional<LineSettings> ModComm::BuildCommDCB(const QString& mode, LineSettings current)
+{
+    const QStringList parts = mode.simplified().split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return std::nullopt;
+    for (const QString& part : parts) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq <= 0 || eq == part.size() - 1)
+            return std::nullopt;
+        const QString key = part.left(eq).toLower();
+        const QString value = part.mid(eq + 1);
+        if (key == u"baud") {
+            bool ok = false;
+            const qint32 rate = value.toInt(&ok);
+            if (!ok || rate < 0 || !value.front().isDigit())
+                return std::nullopt;
+            current.baudRate = rate;
+        } else if (key == u"parity") {
+            const auto parity = parityFrom(value);
+            if (!parity)
+                return std::nullopt;
+            current.parity = *parity;
+        } else if (key == u"data") {
+            bool ok = false;
+            const int bits = value.toInt(&ok);
+            if (!ok || bits < 5 || bits > 8 || !value.front().isDigit())
+                return std::nullopt;
+            current.dataBits = static_cast<QSerialPort::DataBits>(bits);
+        } else if (key == u"stop") {
+            const auto stop = stopBitsFrom(value);
+            if (!stop)
+                return std::nullopt;
+            current.stopBits = *stop;
+        } else {
+            return std::nullopt;
+        }
+    }
+    current.flowControl = QSerialPort::NoFlowControl;
+    return current;
+}
+
+qint32 ModComm::CommOpen(qint16 port, const QString& name, const QString& mode)
+{
+    CommPortEntry *e = entry(port);
+    if (!e)
+        return recordBadPort(QStringLiteral("CommOpen"), port);
+    if (e->isOpen)
+        return CommRecordError(QStringLiteral("CommOpen"), PortInUse, QStringLiteral("Port in use."));
+
+    QSerialPort& handle = e->handle;
+    handle.clearError();
+    handle.setPortName(deviceFor(name));
+    // Exclusive: QSerialPort locks the device against every other user.
+    if (!handle.open(QIODevice::ReadWrite))
+        return CommRecordError(QStringLiteral("CommOpen (CreateFile)"), handle);
+    e->isOpen = true;
+    // A call the device refused during the open (modem lines of a pseudo-terminal) is no failure.
+    handle.clearError();
+
+    // Queues: QSerialPort's own buffer is unbounded, so nothing that arrives is dropped before a read.
+    handle.setReadBufferSize(0);
+
+    if (!handle.clear(QSerialPort::AllDirections))
+        return CommRecordError(QStringLiteral("CommOpen (PurgeComm)"), handle);
+
+    // Time-outs: reads never block (they take only what is queued) and CommWrite bounds each write by
+    // WriteTimeout, so the port itself has none to set.
+
+    e->lineSettings = {handle.baudRate(), handle.parity(), handle.dataBits(), handle.stopBits(),
+                       handle.flowControl()};
+    const std::optional<LineSettings> wanted = BuildCommDCB(mode, e->lineSettings);
+    if (!wanted) {
+        return CommRecordError(QStringLiteral("CommOpen (BuildCommDCB)"),
+                               QSerialPort::UnsupportedOperationError,
+                               QStringLiteral("The mode \"%1\" is not a valid line setting.").arg(mode));
+    }
+    e->lineSettings = *wanted;
+    return applyLineSettings(handle, *wanted);
+}
+
+qint32 ModComm::applyLineSettings(QSerialPort& handle, const LineSettings& settings)
+{
+    const auto step = [&](bool done) {
+        if (done || refusedAsNoTty(handle)) {
+            handle.clearError();
+            return true;
+        }
+        return false;
+    };
+    if (!step(handle.setBaudRate(settings.baudRate)) || !step(handle.setDataBits(settings.dataBits)) ||
+        !step(handle.setParity(settings.parity)) || !step(handle.setStopBits(settings.stopBits)) ||
+        !step(handle.setFlowControl(settings.flowControl))) {
+        return CommRecordError(QStringLiteral("CommOpen (SetCommState)"), handle);
+    }
+    return 0;
+}
+
+qint32 ModComm::CommClose(qint16 port)
+{
+    CommPortEntry *e = entry(port);
+    if (!e)
+        return recordBadPort(QStringLiteral("CommClose"), port);
+    if (!e->isOpen)
+        return 0;
+    QSerialPort& handle = e->handle;
+    handle.clearError();
+    handle.close();
+    // QSerialPort lets go of the device even when restoring its settings failed; the entry follows it, or
+    // the port could never be opened again.
+    e->isOpen = handle.isOpen();
+    if (handle.error() != QSerialPort::NoError)
+        return CommRecordError(QStringLiteral("CommClose (CloseHandle)"), handle);
+    return 0;
+}
+
+qint32 ModComm::CommFlush(qint16 port)
+{
+    CommPortEntry *e = entry(port);
+    if (!e)
+        return recordBadPort(QStringLiteral("CommFlush"), port);
+    QSerialPort& handle = e->handle;
+    const QString source = QStringLiteral("CommFlush (PurgeComm)");
+    if (!handle.isOpen())
+        return CommRecordError(source, QSerialPort::NotOpenError, NotOpenText);
+    handle.clearError();
+    if (!handle.clear(QSerialPort::AllDirections))
+        return CommRecordError(source, handle);
+    return 0;
+}
+
+qint32 ModComm::CommRead(qint16 port, QByteArray& data, qint32 size)
+{
+    data.clear();
+    CommPortEntry *e = entry(port);
+    if (!e) {
+        recordBadPort(QStringLiteral("CommRead"), port);
+        return -1;
+    }
+    LinkWait::eventPass();
+
+    QSerialPort& handle = e->handle;
+    const QString status = QStringLiteral("CommRead (ClearCommError)");
+    if (!handle.isOpen()) {
+        CommRecordError(status, QSerialPort::NotOpenError, NotOpenText);
+        return -1;
+    }
+    if (handle.error() != QSerialPort::NoError) {
+        CommRecordError(status, handle);
+        return -1;
+    }
+    const qint64 queued = handle.bytesAvailable();
+    if (queued <= 0)
+        return 0;
+    const qint64 wanted = std::min<qint64>(std::max<qint64>(queued, size), ReadChunk);
+    data.resize(wanted);
+    const qint64 count = handle.read(data.data(), wanted);
+    if (count < 0) {
+        data.clear();
+        CommRecordPortError(QStringLiteral("CommRead (ReadFile)"), handle);
+        return -1;
+    }
+    data.truncate(count);
+    return static_cast<qint32>(count);
+}
+
+qint32 ModComm::CommWrite(qint16 port, const QByteArray& data)
+{
+    CommPortEntry *e = entry(port);
+    if (!e) {
+        recordBadPort(QStringLiteral("CommWrite"), port);
+        return 0;
+    }
+    QSerialPort& handle = e->handle;
+    const QString writeStep = QStringLiteral("CommWrite (WriteFile)");
+    if (!handle.isOpen()) {
+        LinkWait::eventPass();
+        CommRecordError(writeStep, QSerialPort::NotOpenError, NotOpenText);
+        return -1;
+    }
+    const qint64 written = handle.write(data);
+    LinkWait::eventPass();
+    if (written < 0) {
+        CommRecordPortError(writeStep, handle);
+        return -1;
+    }
+
+    // The bytes are handed to the line from the event loop; wait for that, a bounded time.
+    const QDeadlineTimer deadline(WriteTimeout);
+    while (handle.isOpen() && handle.bytesToWrite() > 0 && !deadline.hasExpired())
+        LinkWait::untilSignal(&handle, &QSerialPort::bytesWritten, deadline);
+    if (handle.isOpen() && handle.bytesToWrite() > 0) {
+        // They stay queued and go out when the line takes them again.
+        const qint64 handed = std::clamp<qint64>(written - handle.bytesToWrite(), 0, written);
+        CommRecordPortError(QStringLiteral("CommWrite (GetOverlappedResult)"), QSerialPort::TimeoutError,
+                            QStringLiteral("Not all bytes went out within %1 ms.").arg(WriteTimeout.count()),
+                            handle);
+        return static_cast<qint32>(handed);
+    }
+    for (int i = 0; i < ExtraWritePasses; ++i)
+        LinkWait::eventPass();
+    return static_cast<qint32>(written);
+}
+
+qint32 ModComm::CommErrorMessage(QString& message) const
+{
+    message = QStringLiteral("Error (%1): %2 - %3")
+                  .arg(commError.code)
+                  .arg(commError.source, commError.description);
+    return commError.code;
+}
+
+qint32 ModComm::CommRecordError(const QString& source, qint32 code, const QString& description)
+{
+    commError = {code, source, description};
+    return code;
+}
+
+qint32 ModComm::CommRecordError(const QString& source, QSerialPort& handle)
+{
+    // A failure must never read as success, even if the port left no error behind.
+    const qint32 code = handle.error() != QSerialPort::NoError ? handle.error() : QSerialPort::UnknownError;
+    const QString description = handle.errorString();
+    handle.clearError();
+    return CommRecordError(source, code, description);
+}
+
+qint32 ModComm::CommRecordPortError(const QString& source, qint32 code, const QString& description,
+                                    QSerialPort& handle)
+{
+    const qint32 flags = handle.error();
+    handle.clearError();
+    return CommRecordError(source, code,
+                           description + QStringLiteral("  COMM Error Flags = ") +
+                               QString::number(flags, 16).toUpper());
+}
+
+qint32 ModComm::CommRecordPortError(const QString& source, QSerialPort& handle)
+{
+    const qint32 code = handle.error() != QSerialPort::NoError ? handle.error() : QSerialPort::UnknownError;
+    return CommRecordPortError(source, code, handle.errorString(), handle);
+}
+
+qint32 ModComm::recordBadPort(const QString& operation, qint16 port)
+{
+    return CommRecordError(operation, QSerialPort::DeviceNotFoundError,
+                           QStringLiteral("There is no port %1; the ports are %2 to %3.")
+                               .arg(port)
+                               .arg(FirstPort)
+                               .arg(LastPort));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+// The line settings of one port: what the gateway link needs of a serial line.
+struct LineSettings
+{
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
+
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+struct CommPortEntry
+{
+    // The port object is kept for the life of the module and reopened by each CommOpen, so that a handler
+    // running inside one of its own signals never sees it destroyed.
+    QSerialPort handle;
+    // True from a successful device open until a successful CommClose, also when a later step of the
+    // open failed (the device is then held until the caller closes it).
+    bool isOpen = false;
+    LineSettings lineSettings;
+};
+
+// The last failure of any port; overwritten by every failure, never cleared by a success.
+struct CommError
+{
+    qint32 code = 0;
+    QString source;
+    QString description;
+};
+
+// The serial ports COM1 to COM4 as the gateway link uses them: open with a mode string, close, purge, read
+// what is queued, write, and the message of the last failure. Nothing is shown to the operator here.
+//
+// Error codes are QSerialPort::SerialPortError values (1 DeviceNotFoundError, 2 PermissionError, ...,
+// 9 TimeoutError, 10 NotOpenError), the same on every platform; the description is the port's own text,
+// which for a failed system call is the system's message. -1 is "Port in use."; a port number outside 1 to
+// 4 is 1 (no such device), a mode string that cannot be read 7 (unsupported), a port not open 10.
+//
+// Reads and writes let the event loop run (user input held back), so any handler may run inside them and
+// call back into the module.
+class ModComm : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint16 FirstPort = 1;
+    static constexpr qint16 LastPort = 4;
+    static constexpr qint32 PortInUse = -1;
+    // The most a single read hands back; more stays queued for the next read.
+    static constexpr qint32 ReadChunk = 1024;
+    // A write that cannot hand its bytes to the line gives up after this long.
+    static constexpr std::chrono::milliseconds WriteTimeout{1000};
+    // Event passes after a successful write, on top of the one after every write.
+    static constexpr int ExtraWritePasses = 10;
+
+    explicit ModComm(QObject *parent = nullptr);
+    ~ModComm() override;
+
+    // 0 on success, else the error code (also kept in commError()).
+    qint32 CommOpen(qint16 port, const QString& name, const QString& mode);
+    qint32 CommClose(qint16 port);
+    qint32 CommFlush(qint16 port);
+    // The count read (0 when nothing is queued), or -1 on failure. Never waits for bytes not yet queued.
+    qint32 CommRead(qint16 port, QByteArray& data, qint32 size);
+    // The count written, or -1 on failure (0 for a port number outside 1 to 4).
+    qint32 CommWrite(qint16 port, const QByteArray& data);
+    // "Error (" code "): " source " - " description; returns the code.
+    qint32 CommErrorMessage(QString& message) const;
+
+    bool isOpen(qint16 port) const;
+
+    // The device behind COMn. A path is taken as typed (pseudo-terminals and links are not listed by the
+    // system's port enumeration); an empty path restores the default.
+    void setDevicePath(qint16 port, const QString& path);
+    QString devicePath(qint16 port) const;
+    static QString defaultDevicePath(qint16 port);
+
+    // Applies a mode string such as "baud=115200 parity=N data=8 stop=1" over `current`; flow control is
+    // always turned off. Keys may come in any order and case; a key left out keeps its value. Nothing on a
+    // malformed string.
+    static std::optional<LineSettings> BuildCommDCB(const QString& mode, LineSettings current);
+
+signals:
+    // Bytes have reached the queue of an open port.
+    void dataArrived(qint16 port);
+
+private:
+    CommPortEntry *entry(qint16 port);
+    const CommPortEntry *entry(qint16 port) const;
+    QString deviceFor(const QString& name) const;
+
+    qint32 CommRecordError(const QString& source, qint32 code, const QString& description);
+    // Takes the code and text of the port's pending error, and clears it.
+    qint32 CommRecordError(const QString& source, QSerialPort& handle);
+    // As CommRecordError, then appends the port's error flags (the pending error left after the step).
+    qint32 CommRecordPortError(const QString& source, qint32 code, const QString& description,
+                               QSerialPort& handle);
+    qint32 CommRecordPortError(const QString& source, QSerialPort& handle);
+    qint32 recordBadPort(const QString& operation, qint16 port);
+    qint32 applyLineSettings(QSerialPort& handle, const LineSettings& settings);
+
+    std::array<CommPortEntry, LastPort> commPorts; // ports 1 to 4
+    std::array<QString, LastPort> m_devicePaths;
+    CommError commError;
+};

@@ -1,0 +1,170 @@
+#include "udpchannel.h"
+
+#include "appstate.h"
+#include "eventlog.h"
+#include "frontend.h"
+#include "gatewayprobe.h"
+
+#include <QEventLoop>
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QTimer>
+
+UdpChannel::UdpChannel(AppState& state, EventLog& log, Frontend& frontend, UdpPorts ports, QObject *parent)
+    : Channel(state, log, frontend, parent), m_ports(ports)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
+}
+
+qint16 UdpChannel::TryConnectUDP(qint32& iBaud)
+{
+    Q_UNUSED(iBaud);
+    m_log.LogPrint("UDP port initialize");
+    m_socket.abort();
+    if (!setUpSocket())
+        return setUpFailed();
+    const GatewayProbe::Link link{
+        [this](const QByteArray& bytes) { return WriteBufUDP(bytes); },
+        [this](qint64 length, int timeout) { return ReadWaitUDP(length, timeout); },
+        [this] { FlushUDP(); },
+    };
+    switch (GatewayProbe(m_state, m_log, m_frontend).run(link)) {
+    case GatewayProbe::Result::Answered:
+        return 0;
+    case GatewayProbe::Result::NoAnswer:
+        return 1;
+    case GatewayProbe::Result::WriteFailed:
+        break;
+    }
+    return setUpFailed();
+}
+
+qint16 UdpChannel::setUpFailed()
+{
+    m_frontend.showMessage(QStringLiteral("UDP connection error - restart the app"));
+    return 1;
+}
+
+bool UdpChannel::setUpSocket()
+{
+    const std::optional<QHostAddress> gateway = gatewayAddress();
+    if (!gateway)
+        return false;
+    m_gateway = *gateway;
+    const bool v6 = m_gateway.protocol() == QAbstractSocket::IPv6Protocol;
+    // Not shared: a second program on our port must make the set-up fail, not steal the replies.
+    if (!m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
+                       QAbstractSocket::DontShareAddress)) {
+        return false;
+    }
+    m_socket.connectToHost(m_gateway, m_ports.gateway);
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+std::optional<QHostAddress> UdpChannel::gatewayAddress() const
+{
+    const QString& text = m_state.udpText;
+    QHostAddress literal;
+    if (literal.setAddress(text))
+        return literal;
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+
+    // A name: look it up, but never hold the window longer than the lookup timeout.
+    std::optional<QHostInfo> found;
+    QEventLoop loop;
+    const int id = QHostInfo::lookupHost(text, &loop, [&found, &loop](const QHostInfo& info) {
+        found = info;
+        loop.quit();
+    });
+    if (!found) {
+        QTimer::singleShot(HostLookupTimeout, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!found) {
+        QHostInfo::abortHostLookup(id);
+        return std::nullopt;
+    }
+    const QList<QHostAddress> addresses = found->addresses();
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    }
+    if (!addresses.isEmpty())
+        return addresses.front();
+    return std::nullopt;
+}
+
+void UdpChannel::CloseUDP()
+{
+    showClosed();
+    m_socket.abort();
+    m_log.LogPrint("UDP CHANNEL CLOSED");
+}
+
+bool UdpChannel::WriteBufUDP(const QByteArray& sString)
+{
+    m_state.udpTimeout = 0;
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return false;
+    return m_socket.write(sString) == sString.size();
+}
+
+void UdpChannel::DequeueUDP()
+{
+    const auto state = m_socket.state();
+    if (state != QAbstractSocket::BoundState && state != QAbstractSocket::ConnectedState)
+        return;
+    if (!m_socket.hasPendingDatagrams())
+        return;
+    const QNetworkDatagram datagram = m_socket.receiveDatagram();
+    if (!datagram.isValid() || datagram.senderPort() != m_ports.gateway ||
+        !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
+        return;
+    }
+    const QByteArray data = datagram.data();
+    m_state.udpBufferIn += data;
+    m_state.udpBufferLen += data.size();
+}
+
+void UdpChannel::dataArrival()
+{
+    DequeueUDP();
+    emit arrived();
+}
+
+bool UdpChannel::pollUDP()
+{
+    DequeueUDP();
+    if (m_state.udpBufferLen <= 0)
+        return false;
+    m_state.SerBuffer += m_state.udpBufferIn;
+    m_state.udpBufferIn.clear();
+    m_state.udpBufferLen = 0;
+    return true;
+}
+
+QByteArray UdpChannel::ReadWaitUDP(qint64 length, int timeout)
+{
+    return readWait(length, timeout, [this] { return pollUDP(); });
+}
+
+QByteArray UdpChannel::ReadNoWaitUDP(qint64 length)
+{
+    pollUDP();
+    return handOut(length);
+}
+
+void UdpChannel::FlushUDP()
+{
+    m_state.SerBuffer += m_state.udpBufferIn;
+    m_state.udpBufferIn.clear();
+    m_state.udpBufferLen = 0;
+    dumpSerBuffer();
+}
+
+void UdpChannel::SendKeepAlive()
+{
+    if (m_state.commPort == CommPort::Udp)
+        WriteBufUDP(QByteArrayLiteral("@Keep_alive"));
+}

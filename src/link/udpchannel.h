@@ -1,0 +1,57 @@
+#pragma once
+
+#include "channel.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <optional>
+
+// Our local port and the gateway's port.
+struct UdpPorts
+{
+    quint16 local = 6969;
+    quint16 gateway = 52056;
+};
+
+// The gateway channel over UDP: datagrams to the gateway's port, replies to our local port. Received
+// datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. The socket is bound to the
+// local port and connected to the gateway, and only the gateway's datagrams are taken: anyone else on the
+// network is ignored.
+class UdpChannel : public Channel
+{
+    Q_OBJECT
+
+public:
+    // A gateway given by name is looked up for at most this long.
+    static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
+
+    UdpChannel(AppState& state, EventLog& log, Frontend& frontend, UdpPorts ports = {},
+               QObject *parent = nullptr);
+
+    // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
+    // "UDP connection error - restart the app"). The baud rate is not used.
+    qint16 TryConnectUDP(qint32& iBaud);
+    void CloseUDP();
+    // Sends one datagram; false when the socket could not send it.
+    bool WriteBufUDP(const QByteArray& sString);
+    QByteArray ReadWaitUDP(qint64 length, int timeout);
+    QByteArray ReadNoWaitUDP(qint64 length);
+    void FlushUDP();
+    // Takes the next datagram from the gateway into udpBufferIn, if one is waiting. Never waits.
+    void DequeueUDP();
+    // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
+    void SendKeepAlive();
+
+private:
+    void dataArrival();
+    bool pollUDP();
+    qint16 setUpFailed();
+    bool setUpSocket();
+    std::optional<QHostAddress> gatewayAddress() const;
+
+    UdpPorts m_ports;
+    QUdpSocket m_socket;
+    QHostAddress m_gateway;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+// pontebox-sim as a separate program: UDP on a free port of 127.0.0.1 and its pseudo-terminal behind a
+// symlink in a temporary folder, no TCP server, no bus traffic unless asked. start() returns once the
+// simulator has printed its ready line.
+class SimProcess
+{
+public:
+    static constexpr std::chrono::seconds StartTimeout{10};
+
+    explicit SimProcess(const QStringList& options)
+    {
+        m_arguments = QStringList{"--udp",  "127.0.0.1:0", "--no-tcp", "--pty", m_dir.filePath("ttyPontebox"),
+                                  "--rate", "0",           "--quiet"} +
+                      options;
+    }
+    ~SimProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+    }
+
+    bool start()
+    {
+        m_process.start(QStringLiteral(PONTEBOX_SIM_PATH), m_arguments);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QByteArray out;
+        const QDeadlineTimer deadline(StartTimeout);
+        while (!out.contains('\n') && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+        }
+        static const QRegularExpression ready(
+            QStringLiteral("^pontebox-sim ready udp=127\\.0\\.0\\.1:(\\d+) pty=(\\S+)$"));
+        const QRegularExpressionMatch match = ready.match(QString::fromLatin1(out.left(out.indexOf('\n'))));
+        if (!match.hasMatch())
+            return false;
+        udpPort = static_cast<quint16>(match.captured(1).toUInt());
+        ptyPath = match.captured(2);
+        return udpPort != 0 && !ptyPath.isEmpty();
+    }
+
+    QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+    quint16 udpPort = 0;
+    QString ptyPath;
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_arguments;
+    QProcess m_process;
+};

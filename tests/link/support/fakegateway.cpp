@@ -1,0 +1,81 @@
+#include "fakegateway.h"
+
+#include <QNetworkDatagram>
+#include <QTimer>
+
+FakeGateway::FakeGateway(Kind kind) : m_kind(kind)
+{
+    if (kind == Kind::Serial) {
+        m_pty = std::make_unique<PseudoTerminal>();
+        connect(m_pty.get(), &PseudoTerminal::received, this, &FakeGateway::take);
+    } else {
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        m_stranger.bind(QHostAddress::LocalHost, 0);
+        connect(&m_socket, &QUdpSocket::readyRead, this, &FakeGateway::readDatagrams);
+    }
+}
+
+bool FakeGateway::isReady() const
+{
+    return m_kind == Kind::Serial ? m_pty->isValid() : m_socket.state() == QAbstractSocket::BoundState;
+}
+
+QString FakeGateway::devicePath() const
+{
+    return m_pty ? m_pty->slavePath() : QString();
+}
+
+quint16 FakeGateway::udpPort() const
+{
+    return m_socket.localPort();
+}
+
+void FakeGateway::send(const QByteArray& bytes)
+{
+    if (m_kind == Kind::Serial)
+        m_pty->write(bytes);
+    else
+        m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
+}
+
+void FakeGateway::sendFromStranger(const QByteArray& bytes)
+{
+    m_stranger.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
+}
+
+void FakeGateway::answer(const QByteArray& command, const QList<QByteArray>& pieces,
+                         std::chrono::milliseconds gap)
+{
+    m_answers.append({command, pieces, gap});
+}
+
+void FakeGateway::readDatagrams()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        m_toolPort = static_cast<quint16>(datagram.senderPort());
+        m_datagrams.append(datagram.data());
+        take(datagram.data());
+    }
+}
+
+void FakeGateway::take(const QByteArray& bytes)
+{
+    m_received += bytes;
+    for (const Answer& a : std::as_const(m_answers)) {
+        const qsizetype at = m_received.indexOf(a.command, m_matched);
+        if (at < 0)
+            continue;
+        m_matched = at + a.command.size();
+        for (qsizetype i = 0; i < a.pieces.size(); ++i) {
+            const QByteArray piece = a.pieces[i];
+            if (i == 0)
+                send(piece);
+            else
+                QTimer::singleShot(a.gap * i, this, [this, piece] { send(piece); });
+        }
+        return;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "pseudoterminal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <memory>
+
+// Plays the gateway for a channel test, over a pseudo-terminal or a UDP socket on 127.0.0.1: records
+// what the tool sends and answers a command with scripted pieces.
+class FakeGateway : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Serial, Udp };
+    Q_ENUM(Kind)
+
+    explicit FakeGateway(Kind kind);
+
+    bool isReady() const;
+    Kind kind() const { return m_kind; }
+    // Serial: the device the tool opens. Udp: the port the tool sends to.
+    QString devicePath() const;
+    quint16 udpPort() const;
+
+    // To the tool, at once (Udp: one datagram, to the port the tool last sent from).
+    void send(const QByteArray& bytes);
+    // Udp: a datagram to the tool from a socket that is not the gateway's.
+    void sendFromStranger(const QByteArray& bytes);
+    // When `command` has come in (after what earlier answers matched), sends the pieces: the first at once,
+    // each further one `gap` later.
+    void answer(const QByteArray& command, const QList<QByteArray>& pieces,
+                std::chrono::milliseconds gap = {});
+
+    // Everything the tool has sent, and (Udp) its datagrams one by one.
+    QByteArray received() const { return m_received; }
+    QList<QByteArray> datagrams() const { return m_datagrams; }
+
+private:
+    struct Answer
+    {
+        QByteArray command;
+        QList<QByteArray> pieces;
+        std::chrono::milliseconds gap;
+    };
+
+    void take(const QByteArray& bytes);
+    void readDatagrams();
+
+    Kind m_kind;
+    std::unique_ptr<PseudoTerminal> m_pty;
+    QUdpSocket m_socket;
+    QUdpSocket m_stranger;
+    quint16 m_toolPort = 0;
+    QByteArray m_received;
+    QList<QByteArray> m_datagrams;
+    QList<Answer> m_answers;
+    qsizetype m_matched = 0;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "appstate.h"
+#include "eventlog.h"
+#include "fakegateway.h"
+#include "gatewaylink.h"
+#include "recordingfrontend.h"
+
+#include <QTest>
+
+// The gateway link of one window, wired to a fake gateway of the given kind: COM1 is the gateway's
+// pseudo-terminal, or UDP goes to its socket on 127.0.0.1 (from a free local port).
+struct LinkRig
+{
+    explicit LinkRig(FakeGateway::Kind kind)
+        : gateway(kind), link(state, log, frontend, UdpPorts{0, gateway.udpPort()})
+    {
+        state.udpText = QStringLiteral("127.0.0.1");
+        link.modComm().setDevicePath(1, gateway.devicePath());
+        state.commPort = kind == FakeGateway::Kind::Udp ? CommPort::Udp : 1;
+    }
+
+    bool isUdp() const { return gateway.kind() == FakeGateway::Kind::Udp; }
+
+    // Connects to a gateway that answers the probe; the log starts afresh after it.
+    qint16 open()
+    {
+        gateway.answer("@q", {"qkKNX 2.1"});
+        const qint16 result = link.dispatch().TryConnect(state.comBaud);
+        mark = log.text().size();
+        return result;
+    }
+
+    // What was logged since open() (or since the last call).
+    QByteArray newLog()
+    {
+        const QByteArray text = log.text().mid(mark, log.text().size() - mark);
+        mark = log.text().size();
+        return text;
+    }
+
+    AppState state;
+    EventLog log;
+    RecordingFrontend frontend;
+    FakeGateway gateway;
+    GatewayLink link;
+    qint64 mark = 0;
+};
+
+inline void addChannelRows()
+{
+    QTest::addColumn<FakeGateway::Kind>("kind");
+    QTest::newRow("serial") << FakeGateway::Kind::Serial;
+    QTest::newRow("udp") << FakeGateway::Kind::Udp;
+}

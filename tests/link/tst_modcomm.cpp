@@ -1,0 +1,381 @@
+#include "modcomm.h"
+#include "pseudoterminal.h"
+#include "testbytes.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString GoodMode = QStringLiteral("baud=115200 parity=N data=8 stop=1");
+
+QString messageOf(const ModComm& comm)
+{
+    QString message;
+    comm.CommErrorMessage(message);
+    return message;
+}
+
+} // namespace
+
+class TestModComm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void modeStringOverCurrentSettings_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint32>("baud");
+        QTest::addColumn<QSerialPort::Parity>("parity");
+        QTest::addColumn<QSerialPort::DataBits>("dataBits");
+        QTest::addColumn<QSerialPort::StopBits>("stopBits");
+
+        // Current settings: 9600, odd, 7 data bits, 2 stop bits, hardware flow control.
+        QTest::newRow("the tool's mode") << GoodMode << true << 115200 << QSerialPort::NoParity
+                                         << QSerialPort::Data8 << QSerialPort::OneStop;
+        QTest::newRow("any case and order")
+            << "STOP=1.5 Data=5 PARITY=e baud=300" << true << 300 << QSerialPort::EvenParity
+            << QSerialPort::Data5 << QSerialPort::OneAndHalfStop;
+        QTest::newRow("left-out keys keep their value")
+            << "baud=57600" << true << 57600 << QSerialPort::OddParity << QSerialPort::Data7
+            << QSerialPort::TwoStop;
+        QTest::newRow("extra blanks") << "  baud=1200   parity=s " << true << 1200 << QSerialPort::SpaceParity
+                                      << QSerialPort::Data7 << QSerialPort::TwoStop;
+
+        const auto bad = [](const char *name, const QString& mode) {
+            QTest::newRow(name) << mode << false << 0 << QSerialPort::NoParity << QSerialPort::Data8
+                                << QSerialPort::OneStop;
+        };
+        bad("empty", "");
+        bad("no value", "baud= parity=N");
+        bad("no key", "=115200");
+        bad("rate not a number", "baud=fast");
+        bad("negative rate", "baud=-5");
+        bad("signed rate", "baud=+5");
+        bad("unknown parity", "baud=115200 parity=X");
+        bad("parity word", "parity=None");
+        bad("nine data bits", "data=9");
+        bad("four data bits", "data=4");
+        bad("three stop bits", "stop=3");
+        bad("unknown key", "speed=115200");
+        bad("commas", "baud=115200,parity=N");
+        bad("no equals sign", "baud 115200");
+    }
+    void modeStringOverCurrentSettings()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, valid);
+        const LineSettings current{9600, QSerialPort::OddParity, QSerialPort::Data7, QSerialPort::TwoStop,
+                                   QSerialPort::HardwareControl};
+        const std::optional<LineSettings> built = ModComm::BuildCommDCB(mode, current);
+        QCOMPARE(built.has_value(), valid);
+        if (!valid)
+            return;
+        QFETCH(qint32, baud);
+        QFETCH(QSerialPort::Parity, parity);
+        QFETCH(QSerialPort::DataBits, dataBits);
+        QFETCH(QSerialPort::StopBits, stopBits);
+        QCOMPARE(*built, (LineSettings{baud, parity, dataBits, stopBits, QSerialPort::NoFlowControl}));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<qint16>("port");
+        QTest::addColumn<QString>("device"); // "pty" for the test's pseudo-terminal
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("before"); // "", "open here", "held elsewhere"
+        QTest::addColumn<qint32>("code");
+        QTest::addColumn<QString>("message"); // the whole message, or its start when it ends in "*"
+        QTest::addColumn<bool>("openAfter");
+
+        QTest::newRow("missing device")
+            << qint16(2) << "/nonexistent/ttyPonteva" << GoodMode << "" << 1
+            << "Error (1): CommOpen (CreateFile) - No such file or directory" << false;
+        QTest::newRow("port 5") << qint16(5) << "pty" << GoodMode << "" << 1
+                                << "Error (1): CommOpen - There is no port 5; the ports are 1 to 4." << false;
+        QTest::newRow("port 0") << qint16(0) << "pty" << GoodMode << "" << 1
+                                << "Error (1): CommOpen - There is no port 0; the ports are 1 to 4." << false;
+        QTest::newRow("port in use") << qint16(1) << "pty" << GoodMode << "open here" << -1
+                                     << "Error (-1): CommOpen - Port in use." << true;
+        QTest::newRow("device held by another program")
+            << qint16(1) << "pty" << GoodMode << "held elsewhere" << 2
+            << "Error (2): CommOpen (CreateFile) - *" << false;
+        // The device is open when the mode turns out bad: it stays held until the caller closes it.
+        QTest::newRow("malformed mode")
+            << qint16(3) << "pty"
+            << "baud=115200 parity=N data=8 stop=7"
+            << "" << 7
+            << "Error (7): CommOpen (BuildCommDCB) - The mode \"baud=115200 parity=N "
+               "data=8 stop=7\" is not a valid line setting."
+            << true;
+        QTest::newRow("rate refused by the line")
+            << qint16(4) << "pty"
+            << "baud=0 parity=N data=8 stop=1"
+            << "" << 7 << "Error (7): CommOpen (SetCommState) - *" << true;
+    }
+    void openFailures()
+    {
+        QFETCH(qint16, port);
+        QFETCH(QString, device);
+        QFETCH(QString, mode);
+        QFETCH(QString, before);
+        QFETCH(qint32, code);
+        QFETCH(QString, message);
+        QFETCH(bool, openAfter);
+
+        PseudoTerminal pty;
+        QVERIFY(pty.isValid());
+        const QString path = device == u"pty" ? pty.slavePath() : device;
+        ModComm comm;
+        ModComm other;
+        for (qint16 p = 1; p <= 4; ++p)
+            comm.setDevicePath(p, path);
+        if (before == u"open here")
+            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GoodMode), 0);
+        if (before == u"held elsewhere") {
+            other.setDevicePath(1, path);
+            QCOMPARE(other.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        }
+
+        QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), mode), code);
+        QString text;
+        QCOMPARE(comm.CommErrorMessage(text), code);
+        if (message.endsWith(u'*')) {
+            QVERIFY2(text.startsWith(message.chopped(1)), qPrintable(text));
+            QVERIFY2(text.size() > message.size(), "the description is missing");
+        } else {
+            QCOMPARE(text, message);
+        }
+        QCOMPARE(comm.isOpen(port), openAfter);
+        // A port the module holds can be closed and opened again properly.
+        if (openAfter) {
+            QCOMPARE(comm.CommClose(port), 0);
+            QVERIFY(!comm.isOpen(port));
+            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GoodMode), 0);
+        }
+    }
+
+    void failureRecordOutlivesSuccesses()
+    {
+        PseudoTerminal pty;
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        QCOMPARE(comm.CommOpen(7, QStringLiteral("COM7"), GoodMode), 1);
+        const QString failure = messageOf(comm);
+        QCOMPARE(comm.CommClose(2), 0); // never opened: nothing to do, nothing recorded
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QCOMPARE(comm.CommWrite(1, "x"), 1);
+        QCOMPARE(messageOf(comm), failure);
+    }
+
+    void operationsOnPortsNotOpen_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<qint16>("port");
+        QTest::addColumn<qint32>("result");
+        QTest::addColumn<QString>("message");
+
+        const QString notOpen = QStringLiteral("The port is not open.");
+        const QString noPort = QStringLiteral("There is no port 9; the ports are 1 to 4.");
+        QTest::newRow("read, closed")
+            << "read" << qint16(2) << -1 << "Error (10): CommRead (ClearCommError) - " + notOpen;
+        QTest::newRow("write, closed")
+            << "write" << qint16(2) << -1 << "Error (10): CommWrite (WriteFile) - " + notOpen;
+        QTest::newRow("flush, closed")
+            << "flush" << qint16(2) << 10 << "Error (10): CommFlush (PurgeComm) - " + notOpen;
+        QTest::newRow("read, port 9") << "read" << qint16(9) << -1 << "Error (1): CommRead - " + noPort;
+        QTest::newRow("write, port 9") << "write" << qint16(9) << 0 << "Error (1): CommWrite - " + noPort;
+        QTest::newRow("flush, port 9") << "flush" << qint16(9) << 1 << "Error (1): CommFlush - " + noPort;
+        QTest::newRow("close, port 9") << "close" << qint16(9) << 1 << "Error (1): CommClose - " + noPort;
+    }
+    void operationsOnPortsNotOpen()
+    {
+        QFETCH(QString, operation);
+        QFETCH(qint16, port);
+        QFETCH(qint32, result);
+        QFETCH(QString, message);
+        ModComm comm;
+        QByteArray data = "stale";
+        qint32 got = 0;
+        if (operation == u"read")
+            got = comm.CommRead(port, data, 1);
+        else if (operation == u"write")
+            got = comm.CommWrite(port, "x");
+        else if (operation == u"flush")
+            got = comm.CommFlush(port);
+        else
+            got = comm.CommClose(port);
+        QCOMPARE(got, result);
+        QCOMPARE(messageOf(comm), message);
+        if (operation == u"read")
+            QVERIFY(data.isEmpty());
+    }
+
+    void readTakesWhatIsQueued_data()
+    {
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<QList<int>>("reads");
+        QTest::newRow("nothing queued") << 0 << QList<int>{0};
+        QTest::newRow("five bytes, asked for one") << 5 << QList<int>{5, 0};
+        QTest::newRow("more than one read") << 1024 + 7 << QList<int>{1024, 7, 0};
+        QTest::newRow("exactly one read") << 1024 << QList<int>{1024, 0};
+    }
+    void readTakesWhatIsQueued()
+    {
+        QFETCH(int, queued);
+        QFETCH(QList<int>, reads);
+        PseudoTerminal pty;
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+
+        QByteArray sent;
+        for (int i = 0; i < queued; ++i)
+            sent.append(static_cast<char>(i * 7));
+        pty.write(sent);
+        QByteArray got;
+        for (int expected : reads) {
+            QByteArray data;
+            QCOMPARE(comm.CommRead(1, data, 1), expected);
+            QCOMPARE(data.size(), expected);
+            got += data;
+        }
+        QCOMPARE(got, sent);
+    }
+
+    void everyByteValueBothWays()
+    {
+        PseudoTerminal pty;
+        QByteArray atGateway;
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        ModComm comm;
+        comm.setDevicePath(3, pty.slavePath());
+        QCOMPARE(comm.CommOpen(3, QStringLiteral("COM3"), GoodMode), 0);
+
+        const QByteArray all = everyByteValue();
+        for (char byte : all)
+            QCOMPARE(comm.CommWrite(3, QByteArray(1, byte)), 1);
+        QTRY_COMPARE(atGateway, all);
+
+        pty.write(all);
+        QByteArray data;
+        QCOMPARE(comm.CommRead(3, data, 1), 256);
+        QCOMPARE(data, all);
+    }
+
+    // A line that takes nothing more ends the write after its time-out; what did not go out stays queued
+    // and follows, in order, once the line takes bytes again.
+    void stalledWriteGivesUpButLosesNothing()
+    {
+        PseudoTerminal pty;
+        QByteArray atGateway;
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+
+        QByteArray block;
+        for (int i = 0; i < 200000; ++i)
+            block.append(static_cast<char>(i % 251));
+        pty.setReading(false);
+        const qint32 handed = comm.CommWrite(1, block);
+        QVERIFY2(handed >= 0 && handed < block.size(), qPrintable(QString::number(handed)));
+        QCOMPARE(messageOf(comm),
+                 QStringLiteral("Error (9): CommWrite (GetOverlappedResult) - Not all bytes went out "
+                                "within 1000 ms.  COMM Error Flags = 0"));
+        pty.setReading(true);
+        QTRY_COMPARE_WITH_TIMEOUT(atGateway.size(), block.size(), 10000);
+        QCOMPARE(atGateway, block);
+    }
+
+    void flushDiscardsWhatIsQueued()
+    {
+        PseudoTerminal pty;
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        pty.write("stale reply");
+        QCOMPARE(comm.CommFlush(1), 0);
+        QByteArray data;
+        QCOMPARE(comm.CommRead(1, data, 1), 0);
+        pty.write("fresh");
+        QCOMPARE(comm.CommRead(1, data, 1), 5);
+        QCOMPARE(data, QByteArray("fresh"));
+    }
+
+    void closeLetsGoOfTheDevice()
+    {
+        PseudoTerminal pty;
+        ModComm comm;
+        ModComm other;
+        comm.setDevicePath(1, pty.slavePath());
+        other.setDevicePath(4, pty.slavePath());
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QVERIFY(other.CommOpen(4, QStringLiteral("COM4"), GoodMode) != 0);
+        QCOMPARE(comm.CommClose(1), 0);
+        QVERIFY(!comm.isOpen(1));
+        QCOMPARE(comm.CommClose(1), 0);
+        QCOMPARE(other.CommOpen(4, QStringLiteral("COM4"), GoodMode), 0);
+    }
+
+    void eventsRunInsideReadsAndWrites()
+    {
+        PseudoTerminal pty;
+        ModComm comm;
+        comm.setDevicePath(2, pty.slavePath());
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        int ran = 0;
+        QTimer::singleShot(0, this, [&] { ++ran; });
+        QByteArray data;
+        comm.CommRead(2, data, 1);
+        QCOMPARE(ran, 1);
+        QTimer::singleShot(0, this, [&] { ++ran; });
+        comm.CommWrite(2, "@");
+        QCOMPARE(ran, 2);
+    }
+
+    void arrivalsAreSignalled()
+    {
+        PseudoTerminal pty;
+        ModComm comm;
+        comm.setDevicePath(2, pty.slavePath());
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        QSignalSpy spy(&comm, &ModComm::dataArrived);
+        pty.write("k");
+        QTRY_VERIFY(!spy.isEmpty());
+        QCOMPARE(spy.first().first().value<qint16>(), qint16(2));
+    }
+
+    void devicePathsPerPort()
+    {
+#ifndef Q_OS_WIN
+        for (qint16 port = 1; port <= 4; ++port)
+            QCOMPARE(ModComm::defaultDevicePath(port), QStringLiteral("/dev/ttyS%1").arg(port - 1));
+#endif
+        QVERIFY(ModComm::defaultDevicePath(5).isEmpty());
+
+        PseudoTerminal pty;
+        QByteArray atGateway;
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        ModComm comm;
+        QCOMPARE(comm.devicePath(2), ModComm::defaultDevicePath(2));
+        comm.setDevicePath(2, pty.slavePath());
+        QCOMPARE(comm.devicePath(2), pty.slavePath());
+        QCOMPARE(comm.devicePath(3), ModComm::defaultDevicePath(3));
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        QCOMPARE(comm.CommWrite(2, "@q"), 2);
+        QTRY_COMPARE(atGateway, QByteArray("@q"));
+
+        comm.setDevicePath(2, QString());
+        QCOMPARE(comm.devicePath(2), ModComm::defaultDevicePath(2));
+        comm.setDevicePath(7, pty.slavePath());
+        QVERIFY(comm.devicePath(7).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModComm)
+
+#include "tst_modcomm.moc"
