@@ -41,10 +41,10 @@ QStringList titles()
             QStringLiteral("MANDS"),  QStringLiteral("    "),        QStringLiteral("maxP")};
 }
 
-QList<ColumnFormat> parseFormat(const QString& format)
+QList<ColumnFormat> parseFormat(const QString &format)
 {
     QList<ColumnFormat> columns;
-    for (const QString& piece : format.split(u'|')) {
+    for (const QString &piece : format.split(u'|')) {
         ColumnFormat column{Qt::AlignLeft, piece};
         if (piece.startsWith(u'>') || piece.startsWith(u'<')) {
             column.alignment = piece.startsWith(u'>') ? Qt::AlignRight : Qt::AlignLeft;
@@ -68,7 +68,7 @@ QFont cellFont()
     return fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
 }
 
-void apply(DeviceTable& table, QTableView& view)
+void apply(DeviceTable &table, QTableView &view)
 {
     view.hide();
     table.setRow(0);

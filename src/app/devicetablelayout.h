@@ -23,7 +23,7 @@ struct ColumnFormat
     Qt::Alignment alignment;
     QString placeholder;
 };
-QList<ColumnFormat> parseFormat(const QString& format);
+QList<ColumnFormat> parseFormat(const QString &format);
 
 // The grid's fonts: the proportional font the widths are measured in, then the fixed one the cells use;
 // a sans-serif and a monospace font of the same size where these families are missing.
@@ -32,6 +32,6 @@ QFont cellFont();
 
 // Lays the table and its view out: columns, alignment and widths from the format string measured in
 // measureFont(), a title row alone, then cellFont() and the titles.
-void apply(DeviceTable& table, QTableView& view);
+void apply(DeviceTable &table, QTableView &view);
 
 } // namespace DeviceTableLayout

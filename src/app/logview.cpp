@@ -24,10 +24,10 @@ constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
 
 // One cell per byte: control bytes show as a middle dot, a tab as a blank.
-QString displayText(const QByteArray& bytes)
+QString displayText(const QByteArray &bytes)
 {
     QString text = QString::fromLatin1(bytes);
-    for (QChar& c : text) {
+    for (QChar &c : text) {
         const char16_t u = c.unicode();
         if (u == u'\t')
             c = u' ';
@@ -44,7 +44,7 @@ QColor fromLogColour(quint32 colour)
 
 } // namespace
 
-LogView::LogView(const EventLog& log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
+LogView::LogView(const EventLog &log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
@@ -151,9 +151,9 @@ void LogView::paintEvent(QPaintEvent *)
     m_sincePaint.start();
 }
 
-void LogView::paintLine(QPainter& painter, qint64 line, int y)
+void LogView::paintLine(QPainter &painter, qint64 line, int y)
 {
-    const LogText& text = m_log.text();
+    const LogText &text = m_log.text();
     const qint64 start = text.lineStart(line);
     const qint64 end = text.lineEnd(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
@@ -192,7 +192,7 @@ void LogView::paintLine(QPainter& painter, qint64 line, int y)
 
 qint64 LogView::positionAt(QPoint point) const
 {
-    const LogText& text = m_log.text();
+    const LogText &text = m_log.text();
     const qint64 line =
         qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, text.lineCount() - 1);
     const qreal x = point.x() - textMargin + horizontalScrollBar()->value();
@@ -289,7 +289,7 @@ void LogView::mouseReleaseEvent(QMouseEvent *event)
 void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const qint64 pos = positionAt(event->position().toPoint());
-    const LogText& text = m_log.text();
+    const LogText &text = m_log.text();
     const qint64 line = text.lineAt(pos);
     const auto isWord = [&](qint64 p) {
         return p >= 0 && p < text.size() && !QChar::isSpace(uchar(text.at(p)));

@@ -13,7 +13,7 @@ class LogView : public QAbstractScrollArea
     Q_OBJECT
 
 public:
-    explicit LogView(const EventLog& log, QWidget *parent = nullptr);
+    explicit LogView(const EventLog &log, QWidget *parent = nullptr);
 
     // Selection as positions in the log's bytes; anchor and position may come in either order.
     void setSelection(qint64 anchor, qint64 position);
@@ -48,9 +48,9 @@ private:
     void updateMetrics();
     int visibleLineCount() const;
     qint64 positionAt(QPoint point) const;
-    void paintLine(QPainter& painter, qint64 line, int y);
+    void paintLine(QPainter &painter, qint64 line, int y);
 
-    const EventLog& m_log;
+    const EventLog &m_log;
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;

@@ -3,6 +3,7 @@
 #include "devicetablelayout.h"
 #include "logview.h"
 #include "prompts.h"
+#include "serialdevicesdialog.h"
 #include "settings.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ protected:
 class GridKeys : public QObject
 {
 public:
-    GridKeys(DeviceTable& table, QObject *parent) : QObject(parent), m_table(table) {}
+    GridKeys(DeviceTable &table, QObject *parent) : QObject(parent), m_table(table) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -51,12 +52,12 @@ protected:
     }
 
 private:
-    DeviceTable& m_table;
+    DeviceTable &m_table;
 };
 
 // The captions were made for a narrow bitmap font: where the fallback font is wider, the caption's font
 // shrinks a little until it fits its button.
-void fitCaption(QPushButton *button, const QFont& font)
+void fitCaption(QPushButton *button, const QFont &font)
 {
     constexpr qreal smallest = 6.5;
     const int room = button->width() - 6;
@@ -89,7 +90,7 @@ constexpr Place checkTapPctPlace{360, 8280, 1335, 375};
 constexpr int windowWidth = 15000;
 constexpr int windowHeight = 10000;
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString& caption)
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
@@ -99,7 +100,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString& captio
 
 } // namespace
 
-MainWindow::MainWindow(Settings& settings, Prompts& prompts, QWidget *parent)
+MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     : QMainWindow(parent), m_settings(settings), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmPonteva"));
@@ -128,7 +129,7 @@ void MainWindow::createControls()
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->installEventFilter(new GridKeys(m_table, m_grid));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) {
+            [this](const QModelIndex &index) {
                 if (m_syncingCell || !index.isValid())
                     return;
                 m_syncingCell = true;
@@ -172,11 +173,12 @@ void MainWindow::createControls()
     m_closeb->hide();
     m_udpFrame->hide();
 
-    connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_state.udpText = text;
         m_settings.setValue(QStringLiteral("UDP_IP4"), text);
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
     connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -194,7 +196,7 @@ void MainWindow::createMenus()
                     {"Comm_3", "COM3", 3},
                     {"Comm_4", "COM4", 4},
                     {"Udp_connection", "UDP", CommPort::Udp}};
-    for (const auto& channel : channels) {
+    for (const auto &channel : channels) {
         QAction *action = comm->addAction(QLatin1String(channel.caption));
         action->setObjectName(QLatin1String(channel.name));
         action->setCheckable(true);
@@ -202,6 +204,10 @@ void MainWindow::createMenus()
         connect(action, &QAction::triggered, this, [this, port] { chooseChannel(port); });
         m_channelActions.append(action);
     }
+    comm->addSeparator();
+    QAction *devices = comm->addAction(QStringLiteral("Serial devices..."));
+    devices->setObjectName(QStringLiteral("SerialDevicesMenu"));
+    connect(devices, &QAction::triggered, this, &MainWindow::chooseSerialDevices);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("FILE"));
@@ -224,6 +230,7 @@ void MainWindow::startUp()
     m_state.linkMode = LinkMode::Idle;
     m_udpFrame->hide();
     m_state.commPort = CommPort::NoPort;
+    restoreSerialDevices();
 
     const QString stored = m_settings.value(QStringLiteral("ComPort"));
     const struct
@@ -231,7 +238,7 @@ void MainWindow::startUp()
         const char *text;
         qint16 port;
     } choices[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"99", CommPort::Udp}};
-    for (const auto& choice : choices) {
+    for (const auto &choice : choices) {
         if (stored == QLatin1String(choice.text))
             chooseChannel(choice.port);
     }
@@ -263,6 +270,36 @@ void MainWindow::chooseChannel(qint16 commPort)
     m_settings.setValue(QStringLiteral("ComPort"), QString::number(commPort));
 }
 
+namespace {
+QString serialDeviceKey(int port)
+{
+    return QStringLiteral("Com%1Device").arg(port);
+}
+} // namespace
+
+void MainWindow::restoreSerialDevices()
+{
+    for (int port = 1; port <= 4; ++port)
+        m_link.modComm().setDevicePath(port, m_settings.value(serialDeviceKey(port)));
+}
+
+void MainWindow::chooseSerialDevices()
+{
+    QStringList current;
+    for (int port = 1; port <= 4; ++port)
+        current.append(m_link.modComm().devicePath(port));
+    const std::optional<QStringList> chosen = m_prompts.serialDevices(this, current);
+    if (!chosen)
+        return;
+    for (int port = 1; port <= 4; ++port) {
+        const QString path = chosen->value(port - 1);
+        m_link.modComm().setDevicePath(port, path);
+        // The default is not stored, so a later default (another platform) still applies.
+        m_settings.setValue(serialDeviceKey(port),
+                            path == ModComm::defaultDevicePath(port) ? QString() : path);
+    }
+}
+
 QString MainWindow::aboutText()
 {
     return QStringLiteral("Versione 4.0\r"
@@ -275,12 +312,12 @@ void MainWindow::showAbout()
     m_prompts.about(this, QStringLiteral("Ponteva"), aboutText());
 }
 
-void MainWindow::setCaption(const QString& caption)
+void MainWindow::setCaption(const QString &caption)
 {
     setWindowTitle(caption);
 }
 
-void MainWindow::showMessage(const QString& text)
+void MainWindow::showMessage(const QString &text)
 {
     m_prompts.message(this, text);
 }
@@ -351,7 +388,7 @@ void MainWindow::placeControls()
     const int extraH = qMax(0, client->height() - designHeight);
     const int gridExtra = extraW * gridPlace.width / (gridPlace.width + richPlace.width);
 
-    const auto rect = [this](const Place& p) {
+    const auto rect = [this](const Place &p) {
         return QRect(twipsX(p.left), twipsY(p.top), twipsX(p.width), twipsY(p.height));
     };
     m_grid->setGeometry(rect(gridPlace).adjusted(0, 0, gridExtra, extraH));
@@ -361,7 +398,7 @@ void MainWindow::placeControls()
         {m_udpFrame, udpFramePlace},     {m_firmware, firmwarePlace},      {m_query, queryPlace},
         {m_serMonitor, serMonitorPlace}, {m_printLog, printLogPlace},      {m_cmdExit, cmdExitPlace},
         {m_cmdAbout, cmdAboutPlace},     {m_checkTapPct, checkTapPctPlace}};
-    for (const auto& [widget, place] : bottom)
+    for (const auto &[widget, place] : bottom)
         widget->setGeometry(rect(place).translated(0, extraH));
     m_udpText->setGeometry(rect(udpTextPlace));
     for (QPushButton *button : {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})

@@ -4,6 +4,8 @@
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
+#include "gatewaylink.h"
+#include "sessioncontrol.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -26,20 +28,22 @@ class MainWindow : public QMainWindow, public Frontend
     Q_OBJECT
 
 public:
-    MainWindow(Settings& settings, Prompts& prompts, QWidget *parent = nullptr);
+    MainWindow(Settings &settings, Prompts &prompts, QWidget *parent = nullptr);
 
-    AppState& state() { return m_state; }
-    EventLog& log() { return m_log; }
-    DeviceTable& table() { return m_table; }
+    AppState &state() { return m_state; }
+    EventLog &log() { return m_log; }
+    DeviceTable &table() { return m_table; }
 
     // Frontend
-    void setCaption(const QString& caption) override;
-    void showMessage(const QString& text) override;
+    void setCaption(const QString &caption) override;
+    void showMessage(const QString &text) override;
     void showLinkMode(quint8 linkMode) override;
 
     // Selects the channel: 1 to 4 for COM1 to COM4, CommPort::Udp for UDP.
     void chooseChannel(qint16 commPort);
     void showAbout();
+    void chooseSerialDevices();
+    GatewayLink &link() { return m_link; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -54,15 +58,18 @@ private:
     void createControls();
     void createMenus();
     void startUp();
+    void restoreSerialDevices();
     void placeControls();
     void syncCurrentCell(int row, int col);
 
-    Settings& m_settings;
-    Prompts& m_prompts;
+    Settings &m_settings;
+    Prompts &m_prompts;
 
     AppState m_state;
     EventLog m_log;
     DeviceTable m_table;
+    GatewayLink m_link{m_state, m_log, *this};
+    SessionControl m_session{m_state, m_link.dispatch()};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

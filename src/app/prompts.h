@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -12,15 +15,18 @@ public:
     virtual ~Prompts() = default;
 
     // A box with the text and a single OK button.
-    virtual void message(QWidget *parent, const QString& text) = 0;
+    virtual void message(QWidget *parent, const QString &text) = 0;
     // An information box with OK and Cancel; which one is pressed does not matter.
-    virtual void about(QWidget *parent, const QString& title, const QString& text) = 0;
+    virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
+    // The devices of COM1 to COM4; nothing when the operator cancels.
+    virtual std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) = 0;
 };
 
 // The real dialogs.
 class DialogPrompts : public Prompts
 {
 public:
-    void message(QWidget *parent, const QString& text) override;
-    void about(QWidget *parent, const QString& title, const QString& text) override;
+    void message(QWidget *parent, const QString &text) override;
+    void about(QWidget *parent, const QString &title, const QString &text) override;
+    std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) override;
 };

@@ -9,10 +9,10 @@ class Settings
 {
 public:
     Settings();
-    explicit Settings(const QString& iniFile);
+    explicit Settings(const QString &iniFile);
 
-    QString value(const QString& key) const;
-    void setValue(const QString& key, const QString& value);
+    QString value(const QString &key) const;
+    void setValue(const QString &key, const QString &value);
 
 private:
     mutable QSettings m_store;

@@ -9,14 +9,22 @@
 class RecordingPrompts : public Prompts
 {
 public:
-    void message(QWidget *, const QString& text) override { messages.append(text); }
-    void about(QWidget *, const QString& title, const QString& text) override
+    void message(QWidget *, const QString &text) override { messages.append(text); }
+    void about(QWidget *, const QString &title, const QString &text) override
     {
         aboutTitles.append(title);
         aboutTexts.append(text);
     }
 
+    std::optional<QStringList> serialDevices(QWidget *, const QStringList &current) override
+    {
+        devicesShown.append(current);
+        return devicesAnswer;
+    }
+
     QList<QString> messages;
     QList<QString> aboutTitles;
     QList<QString> aboutTexts;
+    QList<QStringList> devicesShown;
+    std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
 };

@@ -10,14 +10,14 @@
 namespace {
 
 // Writes lines as a handler would, then lets the event loop turn once, as it does after every handler.
-void appendLines(EventLog& log, int from, int count)
+void appendLines(EventLog &log, int from, int count)
 {
     for (int i = from; i < from + count; ++i)
         log.LogPrint(QByteArray("line ") + QByteArray::number(i));
     QCoreApplication::processEvents();
 }
 
-bool hasPixel(const QImage& image, const QRect& area, const std::function<bool(QColor)>& wanted)
+bool hasPixel(const QImage &image, const QRect &area, const std::function<bool(QColor)> &wanted)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)

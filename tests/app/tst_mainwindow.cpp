@@ -26,7 +26,7 @@ namespace {
 // A window on a settings file of its own, started as the operator would start it.
 struct Fixture
 {
-    explicit Fixture(const QMap<QString, QString>& stored = {})
+    explicit Fixture(const QMap<QString, QString> &stored = {})
     {
         QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         raw.beginGroup(QStringLiteral("InitValues"));
@@ -38,7 +38,7 @@ struct Fixture
         window = std::make_unique<MainWindow>(*settings, prompts);
     }
 
-    QString stored(const QString& key) const
+    QString stored(const QString &key) const
     {
         QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
         return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
@@ -116,7 +116,7 @@ private slots:
     void startUpSetsTheInitialState()
     {
         Fixture f;
-        const AppState& state = f.window->state();
+        const AppState &state = f.window->state();
         QCOMPARE(state.comBaud, 115200);
         QCOMPARE(state.fwState, 0);
         QCOMPARE(state.linkMode, LinkMode::Idle);
@@ -165,11 +165,41 @@ private slots:
             "communication on UDP port:52056\r\ncommunication on COM3:\r\n"));
     }
 
+    void serialDevicesAreChosenAndKept()
+    {
+        QString defaults[5];
+        for (qint16 port = 1; port <= 4; ++port)
+            defaults[port] = ModComm::defaultDevicePath(port);
+        QStringList paths;
+        {
+            Fixture f({{QStringLiteral("Com3Device"), QStringLiteral("/tmp/ponteva-sim-tty")}});
+            ModComm &ports = f.window->link().modComm();
+            QCOMPARE(ports.devicePath(1), defaults[1]);
+            QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
+
+            // Cancelling changes nothing.
+            f.action("SerialDevicesMenu")->trigger();
+            QCOMPARE(
+                f.prompts.devicesShown.value(0),
+                (QStringList{defaults[1], defaults[2], QStringLiteral("/tmp/ponteva-sim-tty"), defaults[4]}));
+            QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
+
+            f.prompts.devicesAnswer =
+                QStringList{QStringLiteral("/dev/ttyUSB0"), defaults[2], QString(), defaults[4]};
+            f.action("SerialDevicesMenu")->trigger();
+            QCOMPARE(ports.devicePath(1), QStringLiteral("/dev/ttyUSB0"));
+            QCOMPARE(ports.devicePath(3), defaults[3]); // an empty path means the default
+            QCOMPARE(f.stored(QStringLiteral("Com1Device")), QStringLiteral("/dev/ttyUSB0"));
+            QCOMPARE(f.stored(QStringLiteral("Com2Device")), QString());
+            QCOMPARE(f.stored(QStringLiteral("Com3Device")), QString());
+        }
+    }
+
     void menusHoldTheirEntries()
     {
         Fixture f;
         const QList<QPair<QString, QList<QString>>> menus = {
-            {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP"}},
+            {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices..."}},
             {"FILE", {"Load data", "Save data", "Download data", "Upload data"}},
             {"SYSTEM", {"80Mhz", "160Mhz"}}};
         const QList<QString> titles = {"Communication", "File", "System"};
@@ -275,7 +305,7 @@ private slots:
     void deviceTableLayout()
     {
         Fixture f;
-        DeviceTable& table = f.window->table();
+        DeviceTable &table = f.window->table();
         QCOMPARE(table.cols(), 12);
         QCOMPARE(table.rows(), 1);
         const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
@@ -337,9 +367,9 @@ private slots:
         Fixture f;
         f.window->showLinkMode(LinkMode::Session);
         f.window->showLinkMode(quint8(linkMode));
-        for (const QString& name : visible)
+        for (const QString &name : visible)
             QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
-        for (const QString& name : hidden)
+        for (const QString &name : hidden)
             QVERIFY2(!f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
         for (const char *always : {"Print", "PrintLog", "cmdAbout", "cmdExit", "CheckTapPct"})
             QVERIFY2(f.window->findChild<QWidget *>(QLatin1String(always))->isVisibleTo(f.window.get()),
@@ -361,7 +391,7 @@ private slots:
     void frontendReachesTheWindow()
     {
         Fixture f;
-        Frontend& frontend = *f.window;
+        Frontend &frontend = *f.window;
         frontend.setCaption(QStringLiteral("Ponteva - KNX MODE"));
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Ponteva - KNX MODE"));
         frontend.showMessage(QStringLiteral("COM Error: x"));
