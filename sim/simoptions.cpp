@@ -42,11 +42,11 @@ QString Endpoint::text() const
     return QStringLiteral("%1:%2").arg(h).arg(port);
 }
 
-std::optional<QByteArray> parseByteSpec(const QString& spec)
+std::optional<QByteArray> parseByteText(const QString& text)
 {
     QByteArray out;
-    if (spec.startsWith(QLatin1String("hex:"))) {
-        QString digits = spec.mid(4);
+    if (text.startsWith(QLatin1String("hex:"))) {
+        QString digits = text.mid(4);
         digits.remove(QLatin1Char(' '));
         if (digits.size() % 2 != 0)
             return std::nullopt;
@@ -59,17 +59,17 @@ std::optional<QByteArray> parseByteSpec(const QString& spec)
         }
         return out;
     }
-    for (qsizetype i = 0; i < spec.size(); ++i) {
-        const QChar c = spec[i];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.unicode() > 0xFF)
             return std::nullopt;
         if (c != QLatin1Char('\\')) {
             out.append(char(c.unicode()));
             continue;
         }
-        if (++i >= spec.size())
+        if (++i >= text.size())
             return std::nullopt;
-        const char e = char(spec[i].unicode());
+        const char e = char(text[i].unicode());
         static const QHash<char, char> simple{{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
                                               {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'\\', '\\'},
                                               {'"', '"'},  {'\'', '\''}, {'?', '?'}};
@@ -78,8 +78,8 @@ std::optional<QByteArray> parseByteSpec(const QString& spec)
         } else if (e == 'x') {
             int value = 0;
             int digits = 0;
-            while (digits < 2 && i + 1 < spec.size() && hexDigit(spec[i + 1])) {
-                value = value * 16 + *hexDigit(spec[++i]);
+            while (digits < 2 && i + 1 < text.size() && hexDigit(text[i + 1])) {
+                value = value * 16 + *hexDigit(text[++i]);
                 ++digits;
             }
             if (digits == 0)
@@ -88,9 +88,9 @@ std::optional<QByteArray> parseByteSpec(const QString& spec)
         } else if (e >= '0' && e <= '7') {
             int value = e - '0';
             int digits = 1;
-            while (digits < 3 && i + 1 < spec.size() && spec[i + 1] >= QLatin1Char('0') &&
-                   spec[i + 1] <= QLatin1Char('7')) {
-                value = value * 8 + (spec[++i].unicode() - '0');
+            while (digits < 3 && i + 1 < text.size() && text[i + 1] >= QLatin1Char('0') &&
+                   text[i + 1] <= QLatin1Char('7')) {
+                value = value * 8 + (text[++i].unicode() - '0');
                 ++digits;
             }
             if (value > 0xFF)
@@ -210,7 +210,7 @@ OptionsResult parseOptions(const QStringList& arguments)
                 : o.bus == BusKind::Knx ? QByteArray("KNX 2.1")
                                         : QByteArray("SCS 2.1");
     if (parser.isSet(qReply)) {
-        o.qReply = parseByteSpec(parser.value(qReply));
+        o.qReply = parseByteText(parser.value(qReply));
         if (!o.qReply)
             return fail(QStringLiteral("--q-reply: cannot read \"%1\" as bytes").arg(parser.value(qReply)));
     }

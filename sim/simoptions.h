@@ -68,7 +68,7 @@ OptionsResult parseOptions(const QStringList& arguments);
 QString helpText();
 
 // "hex:71 6B" (hex digits, blanks allowed) or text with C escapes (\r \n \t \\ \" \xHH \NNN ...).
-std::optional<QByteArray> parseByteSpec(const QString& spec);
+std::optional<QByteArray> parseByteText(const QString& text);
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (host 127.0.0.1); port 0 asks for a free port.
 std::optional<Endpoint> parseEndpoint(const QString& text);
 // The name under which an opening command (or "MA", "W") can be refused, from "@MX", "MX", "@0x16", "22" ...

@@ -93,9 +93,9 @@ private slots:
         QCOMPARE(buffer, rest);
     }
 
-    void byteSpecs_data()
+    void byteTexts_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("plain") << "qk" << true << QByteArray("qk");
@@ -115,12 +115,12 @@ private slots:
         QTest::newRow("octal above 255") << "\\777" << false << QByteArray();
         QTest::newRow("not Latin-1") << QString::fromUtf8("k\u20ac") << false << QByteArray();
     }
-    void byteSpecs()
+    void byteTexts()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, text);
         QFETCH(bool, valid);
         QFETCH(QByteArray, bytes);
-        const auto parsed = parseByteSpec(spec);
+        const auto parsed = parseByteText(text);
         QCOMPARE(bool(parsed), valid);
         if (valid)
             QCOMPARE(*parsed, bytes);

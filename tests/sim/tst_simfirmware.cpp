@@ -105,8 +105,8 @@ private slots:
         peer.send(QByteArray("@") + char(17));
         peer.send(firmwareBlock(0, data(8)));
         peer.send(EndFrame);
-        QVERIFY(waitUntil(
-            [&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
+        QVERIFY(
+            waitUntil([&] { return sim.errors().contains("firmware update ended: 1 block(s) accepted"); }));
         peer.poll();
         QCOMPARE(peer.stream, QByteArray());
     }
