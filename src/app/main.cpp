@@ -2,6 +2,7 @@
 #include "prompts.h"
 #include "settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -49,7 +50,11 @@ int main(int argc, char *argv[])
         QStringLiteral("seconds"));
     const QCommandLineOption printLogOption(
         QStringLiteral("print-log"), QStringLiteral("Write the log to standard output when quitting."));
-    parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption});
+    const QCommandLineOption clickOption(QStringLiteral("click"),
+                                         QStringLiteral("Press the window's button <name> once it is up (repeatable; "
+                                                        "for demonstrations, e.g. --click query)."),
+                                         QStringLiteral("name"));
+    parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption});
     parser.process(app);
 
     std::unique_ptr<Settings> settings = parser.isSet(settingsOption)
@@ -58,6 +63,16 @@ int main(int argc, char *argv[])
     DialogPrompts prompts;
     MainWindow window(*settings, prompts);
     window.show();
+
+    const QStringList clicks = parser.values(clickOption);
+    QTimer::singleShot(500, &window, [&window, clicks] {
+        for (const QString &name : clicks) {
+            if (auto *button = window.findChild<QAbstractButton *>(name))
+                button->click();
+            else
+                std::fprintf(stderr, "There is no button %s\n", qPrintable(name));
+        }
+    });
 
     const QString screenshot = parser.value(screenshotOption);
     const bool printLog = parser.isSet(printLogOption) || headless;
