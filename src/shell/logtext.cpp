@@ -67,7 +67,8 @@ QByteArray LogText::mid(qint64 pos, qint64 length) const
     while (length > 0) {
         const qint64 offset = pos % ChunkSize;
         const qint64 n = std::min(length, ChunkSize - offset);
-        std::memcpy(dest, m_chunks[static_cast<size_t>(pos / ChunkSize)].get() + offset, static_cast<size_t>(n));
+        std::memcpy(dest, m_chunks[static_cast<size_t>(pos / ChunkSize)].get() + offset,
+                    static_cast<size_t>(n));
         dest += n;
         pos += n;
         length -= n;
@@ -77,5 +78,6 @@ QByteArray LogText::mid(qint64 pos, qint64 length) const
 
 qint64 LogText::capacityBytes() const
 {
-    return static_cast<qint64>(m_chunks.size()) * ChunkSize + lineCount() * static_cast<qint64>(sizeof(qint64));
+    return static_cast<qint64>(m_chunks.size()) * ChunkSize +
+           lineCount() * static_cast<qint64>(sizeof(qint64));
 }

@@ -61,7 +61,8 @@ int DecByte(QByteArrayView String2c)
 int DecWord(QByteArrayView String4c)
 {
     const qsizetype n = String4c.size();
-    return 256 * DecByte(String4c.first(qMin<qsizetype>(2, n))) + DecByte(String4c.last(qMin<qsizetype>(2, n)));
+    return 256 * DecByte(String4c.first(qMin<qsizetype>(2, n))) +
+           DecByte(String4c.last(qMin<qsizetype>(2, n)));
 }
 
 } // namespace Hex

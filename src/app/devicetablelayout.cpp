@@ -1,0 +1,101 @@
+#include "devicetablelayout.h"
+
+#include "devicetable.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+
+#include <initializer_list>
+
+namespace DeviceTableLayout {
+
+namespace {
+
+constexpr qreal gridPointSize = 8.25;
+
+// The first family present, else the system's font of that kind; always at the grid's size.
+QFont fontOrFallback(std::initializer_list<const char *> families, QFontDatabase::SystemFont fallback)
+{
+    QFont font = QFontDatabase::systemFont(fallback);
+    for (const char *family : families) {
+        if (QFontDatabase::hasFamily(QLatin1String(family))) {
+            font = QFont(QLatin1String(family));
+            break;
+        }
+    }
+    font.setPointSizeF(gridPointSize);
+    font.setBold(false);
+    return font;
+}
+
+} // namespace
+
+QStringList titles()
+{
+    return {QStringLiteral("Line"),   QStringLiteral("Adrs"),        QStringLiteral("Sub"),
+            QStringLiteral("Tipo "),  QStringLiteral("Device name"), QStringLiteral("last cmd"),
+            QStringLiteral("Status"), QStringLiteral("CLK "),        QStringLiteral("  COM"),
+            QStringLiteral("MANDS"),  QStringLiteral("    "),        QStringLiteral("maxP")};
+}
+
+QList<ColumnFormat> parseFormat(const QString &format)
+{
+    QList<ColumnFormat> columns;
+    for (const QString &piece : format.split(u'|')) {
+        ColumnFormat column{Qt::AlignLeft, piece};
+        if (piece.startsWith(u'>') || piece.startsWith(u'<')) {
+            column.alignment = piece.startsWith(u'>') ? Qt::AlignRight : Qt::AlignLeft;
+            column.placeholder = piece.mid(1);
+        }
+        columns.append(column);
+    }
+    return columns;
+}
+
+QFont measureFont()
+{
+    // Arial and Liberation Sans have the metrics closest to the grid's original font.
+    return fontOrFallback({"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"},
+                          QFontDatabase::GeneralFont);
+}
+
+QFont cellFont()
+{
+    // Liberation Mono has the metrics of Courier New.
+    return fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
+}
+
+void apply(DeviceTable &table, QTableView &view)
+{
+    view.hide();
+    table.setRow(0);
+
+    const QList<ColumnFormat> columns = parseFormat(QLatin1String(formatString));
+    view.setFont(measureFont());
+    table.setCols(int(columns.size()));
+    // The placeholder fixes the text area; the view adds its cell margins on both sides.
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+    const QFontMetrics metrics(view.font());
+    QHeaderView *header = view.horizontalHeader();
+    header->setMinimumSectionSize(1);
+    for (int col = 0; col < columns.size(); ++col) {
+        table.setColumnAlignment(col, columns[col].alignment);
+        header->resizeSection(col, metrics.horizontalAdvance(columns[col].placeholder) + margins);
+    }
+
+    view.show();
+    table.setRows(1);
+    table.clearTexts();
+
+    view.setFont(cellFont());
+    header->setFont(cellFont());
+    table.setRow(0);
+    const QStringList names = titles();
+    for (int col = 0; col < names.size() && col < table.cols(); ++col)
+        table.setText(0, col, names[col]);
+}
+
+} // namespace DeviceTableLayout

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DeviceTable;
+class QTableView;
+
+// The device table's columns as the window lays them out at start-up.
+namespace DeviceTableLayout {
+
+// One column format per "|"-separated piece: the first character is the alignment (">" right, "<" left),
+// the rest a placeholder whose width in the grid's font sizes the column.
+inline constexpr char formatString[] =
+    ">     |>     |>   |>     |<__                    |>   |>       |>     |>     |>     |>     |>      ";
+
+QStringList titles();
+
+struct ColumnFormat
+{
+    Qt::Alignment alignment;
+    QString placeholder;
+};
+QList<ColumnFormat> parseFormat(const QString &format);
+
+// The grid's fonts: the proportional font the widths are measured in, then the fixed one the cells use;
+// a sans-serif and a monospace font of the same size where these families are missing.
+QFont measureFont();
+QFont cellFont();
+
+// Lays the table and its view out: columns, alignment and widths from the format string measured in
+// measureFont(), a title row alone, then cellFont() and the titles.
+void apply(DeviceTable &table, QTableView &view);
+
+} // namespace DeviceTableLayout

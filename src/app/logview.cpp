@@ -1,0 +1,313 @@
+#include "logview.h"
+
+#include "eventlog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A write repaints the pane at once, so progress shows inside long handlers; writes that come faster
+// than a screen refresh are folded into the next paint.
+constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
+constexpr int textMargin = 3;
+
+// One cell per byte: control bytes show as a middle dot, a tab as a blank.
+QString displayText(const QByteArray &bytes)
+{
+    QString text = QString::fromLatin1(bytes);
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t')
+            c = u' ';
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            c = QChar(0x00B7);
+    }
+    return text;
+}
+
+QColor fromLogColour(quint32 colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+} // namespace
+
+LogView::LogView(const EventLog &log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
+{
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    updateMetrics();
+    connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
+}
+
+void LogView::updateMetrics()
+{
+    const QFontMetricsF metrics(font());
+    m_lineHeight = qMax(1, qCeil(metrics.lineSpacing()));
+    m_ascent = qCeil(metrics.ascent());
+    m_charWidth = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    updateScrollRanges();
+}
+
+int LogView::visibleLineCount() const
+{
+    return qMax(1, viewport()->height() / m_lineHeight);
+}
+
+qint64 LogView::firstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+void LogView::updateScrollRanges()
+{
+    const qint64 lines = m_log.text().lineCount();
+    const int page = visibleLineCount();
+    QScrollBar *vbar = verticalScrollBar();
+    vbar->setRange(0, int(qMin<qint64>(INT_MAX, qMax<qint64>(0, lines - page))));
+    vbar->setPageStep(page);
+    vbar->setSingleStep(1);
+
+    const int width = qCeil(qreal(m_log.text().longestLine()) * m_charWidth) + 2 * textMargin;
+    QScrollBar *hbar = horizontalScrollBar();
+    hbar->setRange(0, qMax(0, width - viewport()->width()));
+    hbar->setPageStep(viewport()->width());
+    hbar->setSingleStep(qCeil(m_charWidth));
+}
+
+void LogView::onAppended()
+{
+    if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
+        showNewText();
+        viewport()->repaint();
+        return;
+    }
+    // Writes in quick succession are shown together once the event loop turns.
+    if (!m_showQueued) {
+        m_showQueued = true;
+        QMetaObject::invokeMethod(this, &LogView::showNewText, Qt::QueuedConnection);
+    }
+}
+
+void LogView::showNewText()
+{
+    m_showQueued = false;
+    updateScrollRanges();
+    if (m_followEnd && !m_selecting)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
+
+void LogView::scrollContentsBy(int, int)
+{
+    QScrollBar *vbar = verticalScrollBar();
+    m_followEnd = vbar->value() >= vbar->maximum();
+    viewport()->update();
+}
+
+void LogView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const bool follow = m_followEnd;
+    updateScrollRanges();
+    if (follow)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void LogView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateMetrics();
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void LogView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(viewport());
+    painter.setFont(font());
+    if (m_showQueued)
+        showNewText();
+    const qint64 first = firstVisibleLine();
+    const qint64 last = qMin(m_log.text().lineCount() - 1, first + visibleLineCount());
+    for (qint64 line = first; line <= last; ++line)
+        paintLine(painter, line, int(line - first) * m_lineHeight);
+    m_sincePaint.start();
+}
+
+void LogView::paintLine(QPainter &painter, qint64 line, int y)
+{
+    const LogText &text = m_log.text();
+    const qint64 start = text.lineStart(line);
+    const qint64 end = text.lineEnd(line);
+    const qreal x0 = textMargin - horizontalScrollBar()->value();
+    const QString shown = displayText(text.mid(start, end - start));
+
+    const qint64 selFrom = qMin(m_anchor, m_position);
+    const qint64 selTo = qMax(m_anchor, m_position);
+    const qint64 lineSelFrom = qBound(start, selFrom, end);
+    const qint64 lineSelTo = qBound(start, selTo, end);
+    // A selection that runs on past this line's end marks the line end too.
+    const bool selectsLineEnd = selFrom <= end && selTo > end;
+    if (lineSelTo > lineSelFrom || selectsLineEnd) {
+        const qreal left = x0 + qreal(lineSelFrom - start) * m_charWidth;
+        const qreal right = x0 + qreal(lineSelTo - start) * m_charWidth + (selectsLineEnd ? m_charWidth : 0);
+        painter.fillRect(QRectF(left, y, right - left, m_lineHeight), palette().highlight());
+    }
+
+    const auto runs = m_log.colourRuns(start, end);
+    const int baseline = y + m_ascent;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const qint64 from = qMax(start, runs[i].start);
+        const qint64 to = i + 1 < runs.size() ? qMin(end, runs[i + 1].start) : end;
+        // Split the run where the selection begins and ends, so selected text takes the highlight colour.
+        qint64 cuts[] = {from, qBound(from, lineSelFrom, to), qBound(from, lineSelTo, to), to};
+        for (int k = 0; k < 3; ++k) {
+            if (cuts[k + 1] <= cuts[k])
+                continue;
+            const bool selected =
+                cuts[k] >= lineSelFrom && cuts[k + 1] <= lineSelTo && lineSelTo > lineSelFrom;
+            painter.setPen(selected ? palette().highlightedText().color() : fromLogColour(runs[i].colour));
+            painter.drawText(QPointF(x0 + qreal(cuts[k] - start) * m_charWidth, baseline),
+                             shown.mid(cuts[k] - start, cuts[k + 1] - cuts[k]));
+        }
+    }
+}
+
+qint64 LogView::positionAt(QPoint point) const
+{
+    const LogText &text = m_log.text();
+    const qint64 line =
+        qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, text.lineCount() - 1);
+    const qreal x = point.x() - textMargin + horizontalScrollBar()->value();
+    const qint64 column = qMax<qint64>(0, qRound64(x / m_charWidth));
+    return qMin(text.lineStart(line) + column, text.lineEnd(line));
+}
+
+void LogView::setSelection(qint64 anchor, qint64 position)
+{
+    const qint64 size = m_log.text().size();
+    m_anchor = qBound<qint64>(0, anchor, size);
+    m_position = qBound<qint64>(0, position, size);
+    viewport()->update();
+}
+
+QByteArray LogView::selectedBytes() const
+{
+    const qint64 from = qMin(m_anchor, m_position);
+    return m_log.text().mid(from, qMax(m_anchor, m_position) - from);
+}
+
+void LogView::selectAll()
+{
+    setSelection(0, m_log.text().size());
+}
+
+void LogView::copy() const
+{
+    if (!hasSelection())
+        return;
+    QString text = QString::fromLatin1(selectedBytes());
+#ifndef Q_OS_WIN
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+#endif
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    QScrollBar *vbar = verticalScrollBar();
+    if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::MoveToStartOfDocument) {
+        vbar->setValue(0);
+    } else if (event == QKeySequence::MoveToEndOfDocument) {
+        vbar->setValue(vbar->maximum());
+    } else if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown ||
+               event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Left ||
+               event->key() == Qt::Key_Right) {
+        QAbstractScrollArea::keyPressEvent(event);
+    } else if (!event->text().isEmpty()) {
+        for (QChar c : event->text()) {
+            if (c.unicode() <= 0xFF)
+                emit keyTyped(char(c.unicode()));
+        }
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void LogView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qint64 pos = positionAt(event->position().toPoint());
+    if (event->modifiers() & Qt::ShiftModifier)
+        setSelection(m_anchor, pos);
+    else
+        setSelection(pos, pos);
+    m_selecting = true;
+}
+
+void LogView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting)
+        return;
+    const QPoint point = event->position().toPoint();
+    QScrollBar *vbar = verticalScrollBar();
+    if (point.y() < 0)
+        vbar->setValue(vbar->value() - 1);
+    else if (point.y() > viewport()->height())
+        vbar->setValue(vbar->value() + 1);
+    setSelection(m_anchor, positionAt(point));
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_selecting = false;
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const qint64 pos = positionAt(event->position().toPoint());
+    const LogText &text = m_log.text();
+    const qint64 line = text.lineAt(pos);
+    const auto isWord = [&](qint64 p) {
+        return p >= 0 && p < text.size() && !QChar::isSpace(uchar(text.at(p)));
+    };
+    qint64 from = pos;
+    qint64 to = pos;
+    while (from > text.lineStart(line) && isWord(from - 1))
+        --from;
+    while (to < text.lineEnd(line) && isWord(to))
+        ++to;
+    setSelection(from, to);
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("Copy"), this, &LogView::copy);
+    copyAction->setEnabled(hasSelection());
+    menu.addAction(tr("Select All"), this, &LogView::selectAll);
+    menu.exec(event->globalPos());
+}

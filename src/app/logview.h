@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+
+class EventLog;
+
+// Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
+// than a short one. The operator can scroll, select and copy; the view keeps the end in sight unless the
+// operator has scrolled away from it. Keys typed here are handed out (the serial monitor sends them).
+class LogView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit LogView(const EventLog &log, QWidget *parent = nullptr);
+
+    // Selection as positions in the log's bytes; anchor and position may come in either order.
+    void setSelection(qint64 anchor, qint64 position);
+    QByteArray selectedBytes() const;
+    bool hasSelection() const { return m_anchor != m_position; }
+    void selectAll();
+    void copy() const;
+
+    qint64 firstVisibleLine() const;
+    bool followsEnd() const { return m_followEnd; }
+
+signals:
+    // A character typed while the pane has the focus, as its Latin-1 code (Enter 13, Backspace 8).
+    void keyTyped(char code);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void onAppended();
+    void showNewText();
+    void updateScrollRanges();
+    void updateMetrics();
+    int visibleLineCount() const;
+    qint64 positionAt(QPoint point) const;
+    void paintLine(QPainter &painter, qint64 line, int y);
+
+    const EventLog &m_log;
+    int m_lineHeight = 1;
+    int m_ascent = 0;
+    qreal m_charWidth = 1;
+    qint64 m_anchor = 0;
+    qint64 m_position = 0;
+    bool m_selecting = false;
+    bool m_followEnd = true;
+    bool m_showQueued = false;
+    QElapsedTimer m_sincePaint;
+};

@@ -1,0 +1,100 @@
+#include "mainwindow.h"
+#include "prompts.h"
+#include "settings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+bool hasDisplay()
+{
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    // Without a display the window still runs, offscreen, so the tool can be tried on a server.
+    const bool headless = !hasDisplay();
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#else
+    const bool headless = false;
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ponteva"));
+    QApplication::setOrganizationName(QStringLiteral("Ponteva"));
+    QApplication::setApplicationVersion(QStringLiteral("4.0"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Commissioning and watching the Pontebox gateway."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption settingsOption(
+        QStringLiteral("settings"),
+        QStringLiteral("Keep the settings in <file> instead of the user's store."), QStringLiteral("file"));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the window to <file> before quitting."), QStringLiteral("file"));
+    const QCommandLineOption quitOption(
+        QStringLiteral("quit-after"), QStringLiteral("Quit after <seconds> (default: 5 without a display)."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption printLogOption(
+        QStringLiteral("print-log"), QStringLiteral("Write the log to standard output when quitting."));
+    const QCommandLineOption clickOption(QStringLiteral("click"),
+                                         QStringLiteral("Press the window's button <name> once it is up (repeatable; "
+                                                        "for demonstrations, e.g. --click query)."),
+                                         QStringLiteral("name"));
+    parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption});
+    parser.process(app);
+
+    std::unique_ptr<Settings> settings = parser.isSet(settingsOption)
+                                             ? std::make_unique<Settings>(parser.value(settingsOption))
+                                             : std::make_unique<Settings>();
+    DialogPrompts prompts;
+    MainWindow window(*settings, prompts);
+    window.show();
+
+    const QStringList clicks = parser.values(clickOption);
+    QTimer::singleShot(500, &window, [&window, clicks] {
+        for (const QString &name : clicks) {
+            if (auto *button = window.findChild<QAbstractButton *>(name))
+                button->click();
+            else
+                std::fprintf(stderr, "There is no button %s\n", qPrintable(name));
+        }
+    });
+
+    const QString screenshot = parser.value(screenshotOption);
+    const bool printLog = parser.isSet(printLogOption) || headless;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        if (!screenshot.isEmpty()) {
+            if (window.grab().save(screenshot))
+                std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(screenshot));
+            else
+                std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(screenshot));
+        }
+        if (printLog) {
+            const QByteArray text = window.log().toBytes();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+            std::fflush(stdout);
+        }
+    });
+
+    double seconds = parser.value(quitOption).toDouble();
+    if (!parser.isSet(quitOption) && headless)
+        seconds = 5;
+    if (seconds > 0)
+        QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+
+    return app.exec();
+}

@@ -1,0 +1,406 @@
+#include "mainwindow.h"
+
+#include "devicetablelayout.h"
+#include "logview.h"
+#include "prompts.h"
+#include "serialdevicesdialog.h"
+#include "settings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QString captionIdle = QStringLiteral("Ponteva");
+
+// The client area of the window: black, as the operator has always known it.
+class BlackPane : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+};
+
+// Passes the operator's typing in the device table to the table; navigation keys stay with the view.
+class GridKeys : public QObject
+{
+public:
+    GridKeys(DeviceTable &table, QObject *parent) : QObject(parent), m_table(table) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (text.size() != 1 || text[0].unicode() > 0xFF || key->key() == Qt::Key_Tab ||
+            key->key() == Qt::Key_Backtab || key->matches(QKeySequence::Copy))
+            return QObject::eventFilter(watched, event);
+        m_table.typeKey(text[0].unicode());
+        return true;
+    }
+
+private:
+    DeviceTable &m_table;
+};
+
+// The captions were made for a narrow bitmap font: where the fallback font is wider, the caption's font
+// shrinks a little until it fits its button.
+void fitCaption(QPushButton *button, const QFont &font)
+{
+    constexpr qreal smallest = 6.5;
+    const int room = button->width() - 6;
+    QFont fitted = font;
+    while (fitted.pointSizeF() > smallest && QFontMetrics(fitted).horizontalAdvance(button->text()) > room)
+        fitted.setPointSizeF(fitted.pointSizeF() - 0.25);
+    button->setFont(fitted);
+}
+
+struct Place
+{
+    int left, top, width, height;
+};
+
+// Places and sizes in twips, relative to the client area (the address box relative to its frame).
+constexpr Place gridPlace{120, 120, 9405, 7335};
+constexpr Place richPlace{9667, 0, 4815, 7440};
+constexpr Place openbPlace{360, 7680, 975, 495};
+constexpr Place closebPlace{1560, 7680, 975, 495};
+constexpr Place printPlace{2760, 7680, 975, 495};
+constexpr Place udpFramePlace{4800, 7680, 1815, 615};
+constexpr Place udpTextPlace{240, 240, 1335, 285};
+constexpr Place firmwarePlace{7560, 7680, 975, 495};
+constexpr Place queryPlace{8640, 7680, 975, 495};
+constexpr Place serMonitorPlace{9720, 7680, 1095, 495};
+constexpr Place printLogPlace{10920, 7680, 1095, 495};
+constexpr Place cmdExitPlace{12120, 7680, 2055, 255};
+constexpr Place cmdAboutPlace{12120, 7920, 2055, 255};
+constexpr Place checkTapPctPlace{360, 8280, 1335, 375};
+constexpr int windowWidth = 15000;
+constexpr int windowHeight = 10000;
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("frmPonteva"));
+    setWindowTitle(captionIdle);
+    // The window's controls use the grid's proportional font, the log the fixed one.
+    setFont(DeviceTableLayout::measureFont());
+    createControls();
+    createMenus();
+    startUp();
+}
+
+void MainWindow::createControls()
+{
+    auto *client = new BlackPane(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    m_grid = new QTableView(client);
+    m_grid->setObjectName(QStringLiteral("Griglia1"));
+    m_grid->setModel(&m_table);
+    m_grid->verticalHeader()->hide();
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setWordWrap(false);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setSectionsClickable(false);
+    m_grid->installEventFilter(new GridKeys(m_table, m_grid));
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &index) {
+                if (m_syncingCell || !index.isValid())
+                    return;
+                m_syncingCell = true;
+                m_table.setRow(index.row() + 1);
+                m_table.setCol(index.column());
+                m_syncingCell = false;
+            });
+    connect(&m_table, &DeviceTable::currentCellChanged, this, &MainWindow::syncCurrentCell);
+
+    m_rich = new LogView(m_log, client);
+    m_rich->setObjectName(QStringLiteral("Rich"));
+    m_rich->setFont(DeviceTableLayout::cellFont());
+
+    m_openb = makeButton(client, "Openb", QStringLiteral("Open channel"));
+    m_closeb = makeButton(client, "Closeb", QStringLiteral("Close channel"));
+    m_print = makeButton(client, "Print", QStringLiteral("Print grid"));
+    m_firmware = makeButton(client, "firmware", QStringLiteral("new firmware"));
+    m_query = makeButton(client, "query", QStringLiteral("query firmware"));
+    m_serMonitor = makeButton(client, "SerMonitor", QStringLiteral("serial monitor"));
+    m_printLog = makeButton(client, "PrintLog", QStringLiteral("Print log"));
+    m_cmdExit = makeButton(client, "cmdExit", QStringLiteral("Exit"));
+    m_cmdAbout = makeButton(client, "cmdAbout", QStringLiteral("About"));
+
+    m_udpFrame = new QGroupBox(QStringLiteral("UDP - IP address"), client);
+    m_udpFrame->setObjectName(QStringLiteral("UdpFrame"));
+    m_udpFrame->setAutoFillBackground(true);
+    m_udpFrame->setPalette(QApplication::palette(m_udpFrame));
+    m_udpText = new QLineEdit(m_udpFrame);
+    m_udpText->setObjectName(QStringLiteral("UdpText"));
+    // Replaced at start-up by the stored address; never shown.
+    m_udpText->setText(QStringLiteral("192.168.1.100"));
+
+    m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
+    m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
+    m_checkTapPct->setAutoFillBackground(true);
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setTimerType(Qt::PreciseTimer);
+    m_timer1.setInterval(2);
+
+    m_closeb->hide();
+    m_udpFrame->hide();
+
+    connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_state.udpText = text;
+        m_settings.setValue(QStringLiteral("UDP_IP4"), text);
+    });
+    connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
+    connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::createMenus()
+{
+    QMenu *comm = menuBar()->addMenu(QStringLiteral("Communication"));
+    comm->setObjectName(QStringLiteral("Comm"));
+    const struct
+    {
+        const char *name;
+        const char *caption;
+        qint16 port;
+    } channels[] = {{"Comm_1", "COM1", 1},
+                    {"Comm_2", "COM2", 2},
+                    {"Comm_3", "COM3", 3},
+                    {"Comm_4", "COM4", 4},
+                    {"Udp_connection", "UDP", CommPort::Udp}};
+    for (const auto &channel : channels) {
+        QAction *action = comm->addAction(QLatin1String(channel.caption));
+        action->setObjectName(QLatin1String(channel.name));
+        action->setCheckable(true);
+        const qint16 port = channel.port;
+        connect(action, &QAction::triggered, this, [this, port] { chooseChannel(port); });
+        m_channelActions.append(action);
+    }
+    comm->addSeparator();
+    QAction *devices = comm->addAction(QStringLiteral("Serial devices..."));
+    devices->setObjectName(QStringLiteral("SerialDevicesMenu"));
+    connect(devices, &QAction::triggered, this, &MainWindow::chooseSerialDevices);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("FILE"));
+    file->addAction(QStringLiteral("Load data"))->setObjectName(QStringLiteral("LoadDataMenu"));
+    file->addAction(QStringLiteral("Save data"))->setObjectName(QStringLiteral("SaveDataMenu"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("Download data"))->setObjectName(QStringLiteral("DownloadMenu"));
+    file->addAction(QStringLiteral("Upload data"))->setObjectName(QStringLiteral("UploadMenu"));
+
+    QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
+    system->setObjectName(QStringLiteral("SYSTEM"));
+    system->addAction(QStringLiteral("80Mhz"))->setObjectName(QStringLiteral("Speed80Menu"));
+    system->addAction(QStringLiteral("160Mhz"))->setObjectName(QStringLiteral("Speed160Menu"));
+}
+
+void MainWindow::startUp()
+{
+    m_state.comBaud = 115200;
+    m_state.fwState = 0;
+    m_state.linkMode = LinkMode::Idle;
+    m_udpFrame->hide();
+    m_state.commPort = CommPort::NoPort;
+    restoreSerialDevices();
+
+    const QString stored = m_settings.value(QStringLiteral("ComPort"));
+    const struct
+    {
+        const char *text;
+        qint16 port;
+    } choices[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"99", CommPort::Udp}};
+    for (const auto &choice : choices) {
+        if (stored == QLatin1String(choice.text))
+            chooseChannel(choice.port);
+    }
+
+    // The change handler stores the text again, also when it is empty.
+    {
+        const QSignalBlocker blocker(m_udpText);
+        m_udpText->setText(m_settings.value(QStringLiteral("UDP_IP4")));
+    }
+    emit m_udpText->textChanged(m_udpText->text());
+
+    DeviceTableLayout::apply(m_table, *m_grid);
+    resize(twipsX(windowWidth), twipsY(windowHeight));
+    placeControls();
+    m_grid->viewport()->update();
+}
+
+void MainWindow::chooseChannel(qint16 commPort)
+{
+    m_state.commPort = commPort;
+    if (commPort == CommPort::Udp)
+        m_log.LogPrint(QByteArray("communication on UDP port:") + "52056");
+    else
+        m_log.LogPrint(QByteArray("communication on COM") + QByteArray::number(commPort) + ":");
+    const int chosen = commPort == CommPort::Udp ? 4 : commPort - 1;
+    for (int i = 0; i < m_channelActions.size(); ++i)
+        m_channelActions[i]->setChecked(i == chosen);
+    m_udpFrame->setVisible(commPort == CommPort::Udp);
+    m_settings.setValue(QStringLiteral("ComPort"), QString::number(commPort));
+}
+
+namespace {
+QString serialDeviceKey(int port)
+{
+    return QStringLiteral("Com%1Device").arg(port);
+}
+} // namespace
+
+void MainWindow::restoreSerialDevices()
+{
+    for (int port = 1; port <= 4; ++port)
+        m_link.modComm().setDevicePath(port, m_settings.value(serialDeviceKey(port)));
+}
+
+void MainWindow::chooseSerialDevices()
+{
+    QStringList current;
+    for (int port = 1; port <= 4; ++port)
+        current.append(m_link.modComm().devicePath(port));
+    const std::optional<QStringList> chosen = m_prompts.serialDevices(this, current);
+    if (!chosen)
+        return;
+    for (int port = 1; port <= 4; ++port) {
+        const QString path = chosen->value(port - 1);
+        m_link.modComm().setDevicePath(port, path);
+        // The default is not stored, so a later default (another platform) still applies.
+        m_settings.setValue(serialDeviceKey(port),
+                            path == ModComm::defaultDevicePath(port) ? QString() : path);
+    }
+}
+
+QString MainWindow::aboutText()
+{
+    return QStringLiteral("Versione 4.0\r"
+                          "Pontebox gateway tool for KNX and SCS installations\r"
+                          "by the Ponteva developers\r");
+}
+
+void MainWindow::showAbout()
+{
+    m_prompts.about(this, QStringLiteral("Ponteva"), aboutText());
+}
+
+void MainWindow::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    m_prompts.message(this, text);
+}
+
+void MainWindow::showLinkMode(quint8 linkMode)
+{
+    const bool idle = linkMode == LinkMode::Idle;
+    m_openb->setVisible(idle);
+    m_firmware->setVisible(idle);
+    m_query->setVisible(idle);
+    m_closeb->setVisible(linkMode == LinkMode::Session);
+    m_serMonitor->setVisible(linkMode != LinkMode::Session);
+}
+
+int MainWindow::twipsX(int twips) const
+{
+    return qRound(twips * logicalDpiX() / 1440.0);
+}
+
+int MainWindow::twipsY(int twips) const
+{
+    return qRound(twips * logicalDpiY() / 1440.0);
+}
+
+void MainWindow::syncCurrentCell(int row, int col)
+{
+    if (m_syncingCell)
+        return;
+    m_syncingCell = true;
+    // Follow the table's current cell without scrolling the operator's view away.
+    const bool autoScroll = m_grid->hasAutoScroll();
+    m_grid->setAutoScroll(false);
+    if (row > 0)
+        m_grid->selectionModel()->setCurrentIndex(m_table.index(row - 1, col), QItemSelectionModel::NoUpdate);
+    else
+        m_grid->selectionModel()->clearCurrentIndex();
+    m_grid->setAutoScroll(autoScroll);
+    m_syncingCell = false;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_sizedOnce)
+        return;
+    m_sizedOnce = true;
+    // The outer size, frame included, is what start-up sets.
+    const QSize frame = frameGeometry().size() - size();
+    if (!frame.isEmpty())
+        resize(QSize(twipsX(windowWidth), twipsY(windowHeight)) - frame);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    placeControls();
+}
+
+void MainWindow::placeControls()
+{
+    // At the start-up size every control stands at its place; a larger window gives the extra room to
+    // the table and the log, and the controls below them move down with the bottom edge.
+    const QWidget *client = centralWidget();
+    // The client area the start-up size leaves once frame and menus are taken off.
+    const int designWidth = twipsX(windowWidth) - (frameGeometry().width() - client->width());
+    const int designHeight = twipsY(windowHeight) - (frameGeometry().height() - client->height());
+    const int extraW = qMax(0, client->width() - designWidth);
+    const int extraH = qMax(0, client->height() - designHeight);
+    const int gridExtra = extraW * gridPlace.width / (gridPlace.width + richPlace.width);
+
+    const auto rect = [this](const Place &p) {
+        return QRect(twipsX(p.left), twipsY(p.top), twipsX(p.width), twipsY(p.height));
+    };
+    m_grid->setGeometry(rect(gridPlace).adjusted(0, 0, gridExtra, extraH));
+    m_rich->setGeometry(rect(richPlace).adjusted(gridExtra, 0, extraW, extraH));
+    const std::pair<QWidget *, Place> bottom[] = {
+        {m_openb, openbPlace},           {m_closeb, closebPlace},          {m_print, printPlace},
+        {m_udpFrame, udpFramePlace},     {m_firmware, firmwarePlace},      {m_query, queryPlace},
+        {m_serMonitor, serMonitorPlace}, {m_printLog, printLogPlace},      {m_cmdExit, cmdExitPlace},
+        {m_cmdAbout, cmdAboutPlace},     {m_checkTapPct, checkTapPctPlace}};
+    for (const auto &[widget, place] : bottom)
+        widget->setGeometry(rect(place).translated(0, extraH));
+    m_udpText->setGeometry(rect(udpTextPlace));
+    for (QPushButton *button : {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})
+        fitCaption(button, font());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "appstate.h"
+#include "devicetable.h"
+#include "eventlog.h"
+#include "frontend.h"
+#include "gatewaylink.h"
+#include "sessioncontrol.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+class LogView;
+class Prompts;
+class Settings;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// The one window of the tool, frmPonteva: it owns the application state, the log and the device table,
+// lays out every control, restores the channel choice and the gateway address at start-up, and keeps the
+// buttons in step with linkMode. The subsystems reach it through Frontend.
+class MainWindow : public QMainWindow, public Frontend
+{
+    Q_OBJECT
+
+public:
+    MainWindow(Settings &settings, Prompts &prompts, QWidget *parent = nullptr);
+
+    AppState &state() { return m_state; }
+    EventLog &log() { return m_log; }
+    DeviceTable &table() { return m_table; }
+
+    // Frontend
+    void setCaption(const QString &caption) override;
+    void showMessage(const QString &text) override;
+    void showLinkMode(quint8 linkMode) override;
+
+    // Selects the channel: 1 to 4 for COM1 to COM4, CommPort::Udp for UDP.
+    void chooseChannel(qint16 commPort);
+    void showAbout();
+    void chooseSerialDevices();
+    GatewayLink &link() { return m_link; }
+
+    static QString aboutText();
+    // Twips (1/1440 inch) to pixels at the screen's logical resolution.
+    int twipsX(int twips) const;
+    int twipsY(int twips) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void startUp();
+    void restoreSerialDevices();
+    void placeControls();
+    void syncCurrentCell(int row, int col);
+
+    Settings &m_settings;
+    Prompts &m_prompts;
+
+    AppState m_state;
+    EventLog m_log;
+    DeviceTable m_table;
+    GatewayLink m_link{m_state, m_log, *this};
+    SessionControl m_session{m_state, m_link.dispatch()};
+
+    QTableView *m_grid = nullptr;
+    LogView *m_rich = nullptr;
+    QPushButton *m_openb = nullptr;
+    QPushButton *m_closeb = nullptr;
+    QPushButton *m_print = nullptr;
+    QGroupBox *m_udpFrame = nullptr;
+    QLineEdit *m_udpText = nullptr;
+    QPushButton *m_firmware = nullptr;
+    QPushButton *m_query = nullptr;
+    QPushButton *m_serMonitor = nullptr;
+    QPushButton *m_printLog = nullptr;
+    QPushButton *m_cmdExit = nullptr;
+    QPushButton *m_cmdAbout = nullptr;
+    QCheckBox *m_checkTapPct = nullptr;
+    QTimer m_timer1{this};
+
+    QList<QAction *> m_channelActions; // COM1..COM4, UDP
+    bool m_sizedOnce = false;
+    bool m_syncingCell = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Every question and message box the window puts to the operator goes through here, so that tests can
+// answer them without a modal dialog.
+class Prompts
+{
+public:
+    virtual ~Prompts() = default;
+
+    // A box with the text and a single OK button.
+    virtual void message(QWidget *parent, const QString &text) = 0;
+    // An information box with OK and Cancel; which one is pressed does not matter.
+    virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
+    // The devices of COM1 to COM4; nothing when the operator cancels.
+    virtual std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) = 0;
+};
+
+// The real dialogs.
+class DialogPrompts : public Prompts
+{
+public:
+    void message(QWidget *parent, const QString &text) override;
+    void about(QWidget *parent, const QString &title, const QString &text) override;
+    std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) override;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "prompts.h"
+
+#include <QList>
+#include <QString>
+
+// Answers every prompt of the window without a dialog and records what was asked.
+class RecordingPrompts : public Prompts
+{
+public:
+    void message(QWidget *, const QString &text) override { messages.append(text); }
+    void about(QWidget *, const QString &title, const QString &text) override
+    {
+        aboutTitles.append(title);
+        aboutTexts.append(text);
+    }
+
+    std::optional<QStringList> serialDevices(QWidget *, const QStringList &current) override
+    {
+        devicesShown.append(current);
+        return devicesAnswer;
+    }
+
+    QList<QString> messages;
+    QList<QString> aboutTitles;
+    QList<QString> aboutTexts;
+    QList<QStringList> devicesShown;
+    std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
+};

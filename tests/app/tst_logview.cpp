@@ -1,0 +1,181 @@
+#include "eventlog.h"
+#include "logview.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Writes lines as a handler would, then lets the event loop turn once, as it does after every handler.
+void appendLines(EventLog &log, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        log.LogPrint(QByteArray("line ") + QByteArray::number(i));
+    QCoreApplication::processEvents();
+}
+
+bool hasPixel(const QImage &image, const QRect &area, const std::function<bool(QColor)> &wanted)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (wanted(image.pixelColor(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestLogView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writeGoesToTheEndWhateverIsSelected()
+    {
+        EventLog log;
+        LogView view(log);
+        log.LogPrint("first line");
+        log.LogPrint("second line");
+        const QByteArray before = log.toBytes();
+        view.setSelection(3, 15); // the operator's selection, across the first line end
+        const QByteArray selected = view.selectedBytes();
+        log.LogPrintCont("@MX");
+        log.LogPrint("k");
+        QCOMPARE(log.toBytes(), before + "@MXk\r\n");
+        QCOMPARE(view.selectedBytes(), selected);
+    }
+
+    void keepsTheEndInSightUntilScrolledAway()
+    {
+        EventLog log;
+        LogView view(log);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        appendLines(log, 0, 500);
+        QScrollBar *vbar = view.verticalScrollBar();
+        QCOMPARE(vbar->value(), vbar->maximum());
+        QVERIFY(vbar->maximum() > 0);
+        QVERIFY(view.followsEnd());
+
+        vbar->setValue(10);
+        QVERIFY(!view.followsEnd());
+        appendLines(log, 500, 50);
+        QCOMPARE(view.firstVisibleLine(), 10);
+
+        vbar->setValue(vbar->maximum());
+        QVERIFY(view.followsEnd());
+        appendLines(log, 550, 50);
+        QCOMPARE(vbar->value(), vbar->maximum());
+        QCOMPARE(vbar->maximum() + vbar->pageStep(), log.text().lineCount());
+    }
+
+    void typedKeysAreHandedOut_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("letter") << int(Qt::Key_A) << "a" << int(Qt::NoModifier) << QByteArray("a");
+        QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << int(Qt::NoModifier) << QByteArray("\r");
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << int(Qt::NoModifier)
+                                   << QByteArray("\b");
+        QTest::newRow("latin-1") << int(Qt::Key_Eacute) << QString(QChar(0xE9)) << int(Qt::NoModifier)
+                                 << QByteArray("\xE9");
+        QTest::newRow("outside latin-1")
+            << int(Qt::Key_unknown) << QString(QChar(0x20AC)) << int(Qt::NoModifier) << QByteArray();
+        QTest::newRow("copy is not typing")
+            << int(Qt::Key_C) << "\x03" << int(Qt::ControlModifier) << QByteArray();
+        QTest::newRow("arrows scroll") << int(Qt::Key_Up) << "" << int(Qt::NoModifier) << QByteArray();
+    }
+    void typedKeysAreHandedOut()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, sent);
+        EventLog log;
+        LogView view(log);
+        QByteArray typed;
+        connect(&view, &LogView::keyTyped, this, [&](char c) { typed.append(c); });
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QCoreApplication::sendEvent(&view, &press);
+        QCOMPARE(typed, sent);
+    }
+
+    void selectByMouseAndCopy()
+    {
+        EventLog log;
+        LogView view(log);
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        log.LogPrint("A8 31 00 12");
+        log.LogPrint("K.O. - communication failed...");
+        const QFontMetricsF metrics(view.font());
+        const int lineHeight = qCeil(metrics.lineSpacing());
+        const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+        // From before "31" on the first line to after "K.O." on the second.
+        const QPoint from(qRound(3 + 3 * charWidth), lineHeight / 2);
+        const QPoint to(qRound(3 + 4 * charWidth), lineHeight + lineHeight / 2);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view.viewport(), to);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(view.selectedBytes(), QByteArray("31 00 12\r\nK.O."));
+
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        const QString clip = QGuiApplication::clipboard()->text();
+        if (!clip.isEmpty()) // an offscreen platform may have no clipboard of its own
+            QVERIFY(clip.contains(QStringLiteral("31 00 12")) && clip.endsWith(QStringLiteral("K.O.")));
+
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view.selectedBytes(), log.toBytes());
+    }
+
+    void drawsEachPieceInItsColour()
+    {
+        EventLog log;
+        LogView view(log);
+        view.resize(400, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        log.LogPrintCont("MMMMMMMM");
+        log.LogPrint("MMMMMMMM", 0x0000FF); // red lives in the lowest byte
+        const QImage image = view.viewport()->grab().toImage();
+        const QFontMetricsF metrics(view.font());
+        const int lineHeight = qCeil(metrics.lineSpacing());
+        const int half = qRound(3 + 8 * metrics.horizontalAdvance(QLatin1Char('M')));
+        const QRect black(0, 0, half, lineHeight);
+        const QRect red(half, 0, half, lineHeight);
+        QVERIFY(
+            hasPixel(image, black, [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; }));
+        QVERIFY(!hasPixel(image, black, [](QColor c) { return c.red() > 150 && c.green() < 80; }));
+        QVERIFY(
+            hasPixel(image, red, [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; }));
+        QVERIFY(!hasPixel(image, red, [](QColor c) { return c.blue() > 150 && c.red() < 80; }));
+    }
+
+    void controlBytesKeepOneCellEach()
+    {
+        EventLog log;
+        LogView view(log);
+        view.resize(400, 120);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        log.LogPrintContSer(QByteArray("a\x01\tb\x7F\xE9", 6));
+        log.LogPrint("");
+        const QFontMetricsF metrics(view.font());
+        const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
+        const QPoint afterB(qRound(3 + 4 * charWidth), qCeil(metrics.lineSpacing()) / 2);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, afterB.y()));
+        QTest::mouseMove(view.viewport(), afterB);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, afterB);
+        QCOMPARE(view.selectedBytes(), QByteArray("a\x01\tb"));
+    }
+};
+
+QTEST_MAIN(TestLogView)
+#include "tst_logview.moc"

@@ -1,0 +1,403 @@
+#include "devicetablelayout.h"
+#include "logview.h"
+#include "mainwindow.h"
+#include "recordingprompts.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A window on a settings file of its own, started as the operator would start it.
+struct Fixture
+{
+    explicit Fixture(const QMap<QString, QString> &stored = {})
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        raw.beginGroup(QStringLiteral("InitValues"));
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            raw.setValue(it.key(), it.value());
+        raw.endGroup();
+        raw.sync();
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        window = std::make_unique<MainWindow>(*settings, prompts);
+    }
+
+    QString stored(const QString &key) const
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
+    }
+    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
+    template<typename T> T *control(const char *name) const
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    QList<QString> checkedChannels() const
+    {
+        QList<QString> checked;
+        for (const char *name : {"Comm_1", "Comm_2", "Comm_3", "Comm_4", "Udp_connection"}) {
+            if (action(name)->isChecked())
+                checked.append(QLatin1String(name));
+        }
+        return checked;
+    }
+
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpRestoresTheChannel_data()
+    {
+        QTest::addColumn<QString>("comPort");
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QList<QString>>("checked");
+        QTest::addColumn<bool>("udpFrame");
+        QTest::addColumn<int>("commPort");
+        QTest::newRow("nothing stored") << QString() << QByteArray() << QList<QString>{} << false << 5;
+        QTest::newRow("COM4") << QStringLiteral("4") << QByteArray("communication on COM4:\r\n")
+                              << QList<QString>{"Comm_4"} << false << 4;
+        QTest::newRow("COM1") << QStringLiteral("1") << QByteArray("communication on COM1:\r\n")
+                              << QList<QString>{"Comm_1"} << false << 1;
+        QTest::newRow("UDP") << QStringLiteral("99") << QByteArray("communication on UDP port:52056\r\n")
+                             << QList<QString>{"Udp_connection"} << true << 99;
+        QTest::newRow("blank before 1")
+            << QStringLiteral(" 1") << QByteArray() << QList<QString>{} << false << 5;
+        QTest::newRow("leading zero")
+            << QStringLiteral("01") << QByteArray() << QList<QString>{} << false << 5;
+        QTest::newRow("unknown number")
+            << QStringLiteral("5") << QByteArray() << QList<QString>{} << false << 5;
+    }
+    void startUpRestoresTheChannel()
+    {
+        QFETCH(QString, comPort);
+        QFETCH(QByteArray, log);
+        QFETCH(QList<QString>, checked);
+        QFETCH(bool, udpFrame);
+        QFETCH(int, commPort);
+
+        QMap<QString, QString> stored;
+        if (!comPort.isNull())
+            stored.insert(QStringLiteral("ComPort"), comPort);
+        Fixture f(stored);
+        QCOMPARE(f.window->log().toBytes(), log);
+        QCOMPARE(f.checkedChannels(), checked);
+        QCOMPARE(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()), udpFrame);
+        QCOMPARE(f.window->state().commPort, commPort);
+        // A stored choice is stored again; anything else is left as it was.
+        QCOMPARE(f.stored(QStringLiteral("ComPort")),
+                 comPort.isNull() ? QStringLiteral("<missing>") : comPort);
+    }
+
+    void startUpSetsTheInitialState()
+    {
+        Fixture f;
+        const AppState &state = f.window->state();
+        QCOMPARE(state.comBaud, 115200);
+        QCOMPARE(state.fwState, 0);
+        QCOMPARE(state.linkMode, LinkMode::Idle);
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Ponteva"));
+        QCOMPARE(f.control<QLineEdit>("UdpText")->text(), QString());
+        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QString());
+        QVERIFY(!f.control<QCheckBox>("CheckTapPct")->isChecked());
+        QVERIFY(!f.window->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    }
+
+    void gatewayAddressIsStoredOnEveryChange()
+    {
+        Fixture f({{QStringLiteral("UDP_IP4"), QStringLiteral("10.0.0.7")}});
+        auto *udpText = f.control<QLineEdit>("UdpText");
+        QCOMPARE(udpText->text(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.7"));
+        udpText->setFocus();
+        udpText->end(false);
+        QTest::keyClick(udpText, Qt::Key_Backspace);
+        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0."));
+        QTest::keyClicks(udpText, "9x");
+        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.9x"));
+    }
+
+    void choosingAChannel()
+    {
+        Fixture f;
+        f.action("Comm_2")->trigger();
+        f.action("Comm_2")->trigger();
+        QCOMPARE(f.window->log().toBytes(),
+                 QByteArray("communication on COM2:\r\ncommunication on COM2:\r\n"));
+        QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_2"});
+        QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("2"));
+
+        f.action("Udp_connection")->trigger();
+        QCOMPARE(f.checkedChannels(), QList<QString>{"Udp_connection"});
+        QVERIFY(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
+        QCOMPARE(f.window->state().commPort, 99);
+        QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("99"));
+
+        f.action("Comm_3")->trigger();
+        QVERIFY(!f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
+        QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_3"});
+        QVERIFY(f.window->log().toBytes().endsWith(
+            "communication on UDP port:52056\r\ncommunication on COM3:\r\n"));
+    }
+
+    void serialDevicesAreChosenAndKept()
+    {
+        QString defaults[5];
+        for (qint16 port = 1; port <= 4; ++port)
+            defaults[port] = ModComm::defaultDevicePath(port);
+        QStringList paths;
+        {
+            Fixture f({{QStringLiteral("Com3Device"), QStringLiteral("/tmp/ponteva-sim-tty")}});
+            ModComm &ports = f.window->link().modComm();
+            QCOMPARE(ports.devicePath(1), defaults[1]);
+            QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
+
+            // Cancelling changes nothing.
+            f.action("SerialDevicesMenu")->trigger();
+            QCOMPARE(
+                f.prompts.devicesShown.value(0),
+                (QStringList{defaults[1], defaults[2], QStringLiteral("/tmp/ponteva-sim-tty"), defaults[4]}));
+            QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
+
+            f.prompts.devicesAnswer =
+                QStringList{QStringLiteral("/dev/ttyUSB0"), defaults[2], QString(), defaults[4]};
+            f.action("SerialDevicesMenu")->trigger();
+            QCOMPARE(ports.devicePath(1), QStringLiteral("/dev/ttyUSB0"));
+            QCOMPARE(ports.devicePath(3), defaults[3]); // an empty path means the default
+            QCOMPARE(f.stored(QStringLiteral("Com1Device")), QStringLiteral("/dev/ttyUSB0"));
+            QCOMPARE(f.stored(QStringLiteral("Com2Device")), QString());
+            QCOMPARE(f.stored(QStringLiteral("Com3Device")), QString());
+        }
+    }
+
+    void menusHoldTheirEntries()
+    {
+        Fixture f;
+        const QList<QPair<QString, QList<QString>>> menus = {
+            {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices..."}},
+            {"FILE", {"Load data", "Save data", "Download data", "Upload data"}},
+            {"SYSTEM", {"80Mhz", "160Mhz"}}};
+        const QList<QString> titles = {"Communication", "File", "System"};
+        for (int i = 0; i < menus.size(); ++i) {
+            auto *menu = f.window->menuBar()->findChild<QMenu *>(menus[i].first);
+            QVERIFY2(menu, qPrintable(menus[i].first));
+            QCOMPARE(menu->title(), titles[i]);
+            QList<QString> entries;
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    entries.append(action->text());
+            }
+            QCOMPARE(entries, menus[i].second);
+        }
+    }
+
+    void controlsStandAtTheirPlaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("Griglia1") << "Griglia1"
+                                  << "" << QRect(120, 120, 9405, 7335) << true;
+        QTest::newRow("Rich") << "Rich"
+                              << "" << QRect(9667, 0, 4815, 7440) << true;
+        QTest::newRow("Openb") << "Openb"
+                               << "Open channel" << QRect(360, 7680, 975, 495) << true;
+        QTest::newRow("Closeb") << "Closeb"
+                                << "Close channel" << QRect(1560, 7680, 975, 495) << false;
+        QTest::newRow("Print") << "Print"
+                               << "Print grid" << QRect(2760, 7680, 975, 495) << true;
+        QTest::newRow("UdpFrame") << "UdpFrame"
+                                  << "UDP - IP address" << QRect(4800, 7680, 1815, 615) << false;
+        QTest::newRow("UdpText") << "UdpText"
+                                 << "" << QRect(240, 240, 1335, 285) << true;
+        QTest::newRow("firmware") << "firmware"
+                                  << "new firmware" << QRect(7560, 7680, 975, 495) << true;
+        QTest::newRow("query") << "query"
+                               << "query firmware" << QRect(8640, 7680, 975, 495) << true;
+        QTest::newRow("SerMonitor") << "SerMonitor"
+                                    << "serial monitor" << QRect(9720, 7680, 1095, 495) << true;
+        QTest::newRow("PrintLog") << "PrintLog"
+                                  << "Print log" << QRect(10920, 7680, 1095, 495) << true;
+        QTest::newRow("cmdExit") << "cmdExit"
+                                 << "Exit" << QRect(12120, 7680, 2055, 255) << true;
+        QTest::newRow("cmdAbout") << "cmdAbout"
+                                  << "About" << QRect(12120, 7920, 2055, 255) << true;
+        QTest::newRow("CheckTapPct") << "CheckTapPct"
+                                     << "tapparelle %" << QRect(360, 8280, 1335, 375) << true;
+    }
+    void controlsStandAtTheirPlaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QRect, twips);
+        QFETCH(bool, visible);
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QWidget *widget = f.window->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        const QRect expected(f.window->twipsX(twips.x()), f.window->twipsY(twips.y()),
+                             f.window->twipsX(twips.width()), f.window->twipsY(twips.height()));
+        QCOMPARE(widget->geometry(), expected);
+        QCOMPARE(widget->isVisibleTo(widget->parentWidget()), visible);
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            QCOMPARE(button->text(), caption);
+        if (auto *frame = qobject_cast<QGroupBox *>(widget))
+            QCOMPARE(frame->title(), caption);
+    }
+
+    void windowTakesItsStartSize()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        QCOMPARE(f.window->frameGeometry().size(), QSize(f.window->twipsX(15000), f.window->twipsY(10000)));
+        // 96 dots per inch give 1000 by about 667 pixels.
+        if (f.window->logicalDpiX() == 96)
+            QCOMPARE(f.window->twipsX(15000), 1000);
+    }
+
+    void largerWindowGrowsTableAndLog()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        auto *grid = f.control<QTableView>("Griglia1");
+        auto *rich = f.control<LogView>("Rich");
+        auto *openb = f.control<QPushButton>("Openb");
+        const QRect grid0 = grid->geometry();
+        const QRect rich0 = rich->geometry();
+        const QRect openb0 = openb->geometry();
+        f.window->resize(f.window->size() + QSize(200, 100));
+        QTRY_COMPARE(grid->height(), grid0.height() + 100);
+        QVERIFY(grid->width() > grid0.width());
+        QCOMPARE(rich->geometry().right(), rich0.right() + 200);
+        QCOMPARE(openb->geometry().topLeft(), openb0.topLeft() + QPoint(0, 100));
+        QCOMPARE(rich->geometry().left() - grid->geometry().right(), rich0.left() - grid0.right());
+    }
+
+    void deviceTableLayout()
+    {
+        Fixture f;
+        DeviceTable &table = f.window->table();
+        QCOMPARE(table.cols(), 12);
+        QCOMPARE(table.rows(), 1);
+        const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
+                                       "Status", "CLK ", "  COM", "MANDS", "    ",        "maxP"};
+        auto *grid = f.control<QTableView>("Griglia1");
+        QFontMetrics measure(DeviceTableLayout::measureFont());
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int widthInChars[] = {5, 5, 3, 5, 22, 3, 7, 5, 5, 5, 5, 6};
+        for (int col = 0; col < 12; ++col) {
+            QCOMPARE(table.text(0, col), titles[col]);
+            QCOMPARE(table.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), titles[col]);
+            const Qt::Alignment expected = col == DeviceTable::DeviceName ? Qt::AlignLeft : Qt::AlignRight;
+            QCOMPARE(table.columnAlignment(col), expected);
+            const auto headerAlign =
+                Qt::Alignment(table.headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+            QCOMPARE(headerAlign & Qt::AlignHorizontal_Mask, expected);
+            const QString placeholder = col == DeviceTable::DeviceName
+                                            ? QStringLiteral("__") + QString(20, u' ')
+                                            : QString(widthInChars[col], u' ');
+            QCOMPARE(grid->horizontalHeader()->sectionSize(col),
+                     measure.horizontalAdvance(placeholder) + margins);
+        }
+        // Widths come from the proportional font; the cells then show the fixed one.
+        QCOMPARE(grid->font().family(), DeviceTableLayout::cellFont().family());
+        QCOMPARE(grid->font().pointSizeF(), 8.25);
+        QVERIFY(QFontInfo(DeviceTableLayout::cellFont()).fixedPitch());
+        QCOMPARE(table.row(), 0);
+        QVERIFY(!grid->verticalHeader()->isVisible());
+    }
+
+    void columnFormatsParse()
+    {
+        const auto columns = DeviceTableLayout::parseFormat(QLatin1String(DeviceTableLayout::formatString));
+        QCOMPARE(columns.size(), 12);
+        QCOMPARE(columns[4].alignment, Qt::AlignLeft);
+        QCOMPARE(columns[4].placeholder, QStringLiteral("__") + QString(20, u' '));
+        QCOMPARE(columns[11].alignment, Qt::AlignRight);
+        QCOMPARE(columns[11].placeholder, QString(6, u' '));
+    }
+
+    void buttonsFollowLinkMode_data()
+    {
+        QTest::addColumn<int>("linkMode");
+        QTest::addColumn<QList<QString>>("visible");
+        QTest::addColumn<QList<QString>>("hidden");
+        QTest::newRow("idle") << int(LinkMode::Idle)
+                              << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
+                              << QList<QString>{"Closeb"};
+        QTest::newRow("session") << int(LinkMode::Session) << QList<QString>{"Closeb"}
+                                 << QList<QString>{"Openb", "firmware", "query", "SerMonitor"};
+        QTest::newRow("monitor") << int(LinkMode::Monitor) << QList<QString>{"SerMonitor"}
+                                 << QList<QString>{"Openb", "firmware", "query", "Closeb"};
+    }
+    void buttonsFollowLinkMode()
+    {
+        QFETCH(int, linkMode);
+        QFETCH(QList<QString>, visible);
+        QFETCH(QList<QString>, hidden);
+        Fixture f;
+        f.window->showLinkMode(LinkMode::Session);
+        f.window->showLinkMode(quint8(linkMode));
+        for (const QString &name : visible)
+            QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
+        for (const QString &name : hidden)
+            QVERIFY2(!f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
+        for (const char *always : {"Print", "PrintLog", "cmdAbout", "cmdExit", "CheckTapPct"})
+            QVERIFY2(f.window->findChild<QWidget *>(QLatin1String(always))->isVisibleTo(f.window.get()),
+                     always);
+    }
+
+    void aboutBox()
+    {
+        Fixture f;
+        QTest::mouseClick(f.control<QPushButton>("cmdAbout"), Qt::LeftButton);
+        QCOMPARE(f.prompts.aboutTitles, QList<QString>{"Ponteva"});
+        const QString text = f.prompts.aboutTexts.value(0);
+        QVERIFY(text.startsWith(QStringLiteral("Versione 4.0\r")));
+        QCOMPARE(text.count(u'\r'), 3);
+        QVERIFY(text.endsWith(u'\r'));
+        QVERIFY(!text.contains(u'\n'));
+    }
+
+    void frontendReachesTheWindow()
+    {
+        Fixture f;
+        Frontend &frontend = *f.window;
+        frontend.setCaption(QStringLiteral("Ponteva - KNX MODE"));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("Ponteva - KNX MODE"));
+        frontend.showMessage(QStringLiteral("COM Error: x"));
+        QCOMPARE(f.prompts.messages, QList<QString>{"COM Error: x"});
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

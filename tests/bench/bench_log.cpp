@@ -1,0 +1,121 @@
+// Appends telegram lines to the log, with its view on screen, and prints what a line costs in time and
+// memory at the start of a long session and at its end. The log is never trimmed, so the cost of the
+// last lines must stay that of the first.
+//
+//   bench_log [--lines N] [--plain N]
+//     --lines N  lines to append (default 1,000,000)
+//     --plain N  also time N lines in a plain QPlainTextEdit, for comparison (default 0: skipped)
+
+#include "eventlog.h"
+#include "logview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include <cstdio>
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// A telegram as the receive loop logs it, varied a little so that no two lines are alike.
+QByteArray telegram(qint64 i)
+{
+    QByteArray frame = QByteArray::fromHex("BC11010B13E1008152");
+    frame[4] = char(i & 0xFF);
+    frame[8] = char((i >> 8) & 0xFF);
+    return frame;
+}
+
+void benchLog(qint64 lines)
+{
+    const qint64 window = qMin<qint64>(100000, lines / 10);
+    EventLog log;
+    LogView view(log);
+    view.resize(320, 500);
+    view.show();
+    QCoreApplication::processEvents();
+
+    const qint64 rssBefore = residentBytes();
+    QElapsedTimer clock;
+    double firstMicros = 0;
+    double lastMicros = 0;
+    clock.start();
+    for (qint64 i = 0; i < lines; ++i) {
+        if (i == window)
+            firstMicros = double(clock.nsecsElapsed()) / 1000.0 / double(window);
+        if (i == lines - window)
+            clock.restart();
+        log.LogPrintHex(telegram(i));
+        // The event loop turns between telegrams in a real session; let it paint now and then.
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    lastMicros = double(clock.nsecsElapsed()) / 1000.0 / double(window);
+    QCoreApplication::processEvents();
+    const qint64 rssAfter = residentBytes();
+
+    const double perLine = double(rssAfter - rssBefore) / double(lines);
+    std::printf("log: %lld lines of %lld bytes\n", lines, qint64(log.text().size() / lines));
+    std::printf("  first %lld lines: %.2f us/line\n", window, firstMicros);
+    std::printf("  last  %lld lines: %.2f us/line (%.2f x the first; target <= 1.2)\n", window, lastMicros,
+                lastMicros / firstMicros);
+    std::printf("  resident memory: %.1f bytes/line (target <= 100; store holds %.1f bytes/line)\n", perLine,
+                double(log.text().capacityBytes()) / double(lines));
+    std::printf("  view follows the end: %s\n",
+                view.verticalScrollBar()->value() == view.verticalScrollBar()->maximum() ? "yes" : "NO");
+}
+
+void benchPlain(qint64 lines)
+{
+    QPlainTextEdit edit;
+    edit.setReadOnly(true);
+    edit.resize(320, 500);
+    edit.show();
+    QCoreApplication::processEvents();
+    const qint64 rssBefore = residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 i = 0; i < lines; ++i) {
+        edit.appendPlainText(QString::fromLatin1(telegram(i).toHex(' ').toUpper() + ' '));
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    const double micros = double(clock.nsecsElapsed()) / 1000.0 / double(lines);
+    QCoreApplication::processEvents();
+    std::printf("plain QPlainTextEdit, for comparison: %lld lines, %.2f us/line, %.1f bytes/line\n", lines,
+                micros, double(residentBytes() - rssBefore) / double(lines));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    qint64 lines = 1000000;
+    qint64 plain = 0;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lines"))
+            lines = qMax<qint64>(10, args[i + 1].toLongLong());
+        else if (args[i] == QLatin1String("--plain"))
+            plain = args[i + 1].toLongLong();
+    }
+    benchLog(lines);
+    if (plain > 0)
+        benchPlain(plain);
+    return 0;
+}
