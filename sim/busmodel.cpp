@@ -29,7 +29,7 @@ constexpr quint8 KnxSourceArea = 0x11; // push buttons sit at 1.1.x
 BusModel::BusModel(BusKind bus, QList<Device> devices)
     : m_bus(bus), m_devices(std::move(devices)), m_states(m_devices.size())
 {
-    for (State& s : m_states)
+    for (State &s : m_states)
         s.level = FullLevel;
 }
 
@@ -82,7 +82,7 @@ BusModel::WriteResult BusModel::write(QByteArrayView telegram)
 
 void BusModel::applyKnx(int device, bool secondObject, quint8 value)
 {
-    State& s = m_states[device];
+    State &s = m_states[device];
     switch (m_devices[device].kind) {
     case DeviceKind::Light:
         if (!secondObject)
@@ -115,7 +115,7 @@ void BusModel::applyKnx(int device, bool secondObject, quint8 value)
 
 quint8 BusModel::applyScs(int device, quint8 command)
 {
-    State& s = m_states[device];
+    State &s = m_states[device];
     const DeviceKind kind = m_devices[device].kind;
     if (kind == DeviceKind::Shutter || kind == DeviceKind::ShutterPercent) {
         if (command == ScsUp || command == ScsDown) {
@@ -148,12 +148,12 @@ quint8 BusModel::applyScs(int device, quint8 command)
 
 QByteArray BusModel::knxTelegram(int device, bool secondObject, quint8 value)
 {
-    const Device& d = m_devices[device];
+    const Device &d = m_devices[device];
     const quint16 source = quint16(KnxSourceArea << 8) | quint16((device + 1) & 0xFF);
     return Telegrams::knxGroupWrite(source, d.line, quint8(d.address + (secondObject ? 1 : 0)), value);
 }
 
-QList<QByteArray> BusModel::randomEvent(QRandomGenerator& random)
+QList<QByteArray> BusModel::randomEvent(QRandomGenerator &random)
 {
     if (m_devices.isEmpty())
         return {};
@@ -161,9 +161,9 @@ QList<QByteArray> BusModel::randomEvent(QRandomGenerator& random)
     return m_bus == BusKind::Knx ? knxEvent(device, random) : scsEvent(device, random);
 }
 
-QList<QByteArray> BusModel::knxEvent(int device, QRandomGenerator& random)
+QList<QByteArray> BusModel::knxEvent(int device, QRandomGenerator &random)
 {
-    const State& s = m_states[device];
+    const State &s = m_states[device];
     QList<QByteArray> telegrams;
     const auto send = [&](bool second, quint8 value) {
         telegrams.append(knxTelegram(device, second, value));
@@ -197,10 +197,10 @@ QList<QByteArray> BusModel::knxEvent(int device, QRandomGenerator& random)
     return telegrams;
 }
 
-QList<QByteArray> BusModel::scsEvent(int device, QRandomGenerator& random)
+QList<QByteArray> BusModel::scsEvent(int device, QRandomGenerator &random)
 {
-    const Device& d = m_devices[device];
-    const State& s = m_states[device];
+    const Device &d = m_devices[device];
+    const State &s = m_states[device];
     quint8 command = ScsOn;
     switch (d.kind) {
     case DeviceKind::Light:
@@ -228,8 +228,8 @@ QStringList BusModel::describe() const
 {
     QStringList lines;
     for (qsizetype i = 0; i < m_devices.size(); ++i) {
-        const Device& d = m_devices[i];
-        const State& s = m_states[i];
+        const Device &d = m_devices[i];
+        const State &s = m_states[i];
         QString state;
         switch (d.kind) {
         case DeviceKind::Light:

@@ -35,13 +35,13 @@ public:
 
     // One action of one device's push button: one or two telegrams (a dimming start and stop, an SCS
     // command and its status frame), already applied to the devices' state.
-    QList<QByteArray> randomEvent(QRandomGenerator& random);
+    QList<QByteArray> randomEvent(QRandomGenerator &random);
 
     // One line per device with its state, for the monitor console.
     QStringList describe() const;
 
     BusKind bus() const { return m_bus; }
-    const QList<Device>& devices() const { return m_devices; }
+    const QList<Device> &devices() const { return m_devices; }
 
     struct State
     {
@@ -49,16 +49,16 @@ public:
         int level = 0;    // dimmer, 0 to 100
         int position = 0; // shutter, 0 open to 100 closed
         int motion = 0;   // shutter: -1 up, 0 still, 1 down
-        friend bool operator==(const State&, const State&) = default;
+        friend bool operator==(const State &, const State &) = default;
     };
-    const State& state(int device) const { return m_states[device]; }
+    const State &state(int device) const { return m_states[device]; }
 
 private:
     int findDevice(quint8 line, quint8 address) const;
     void applyKnx(int device, bool secondObject, quint8 value);
     quint8 applyScs(int device, quint8 command); // returns the status byte
-    QList<QByteArray> knxEvent(int device, QRandomGenerator& random);
-    QList<QByteArray> scsEvent(int device, QRandomGenerator& random);
+    QList<QByteArray> knxEvent(int device, QRandomGenerator &random);
+    QList<QByteArray> scsEvent(int device, QRandomGenerator &random);
     QByteArray knxTelegram(int device, bool secondObject, quint8 value);
 
     BusKind m_bus;

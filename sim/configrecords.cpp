@@ -2,7 +2,7 @@
 
 namespace ConfigRecords {
 
-QByteArray format(const DeviceRecord& record)
+QByteArray format(const DeviceRecord &record)
 {
     return "#putdevice {\"device\":\"" + record.device + "\",\"type\":\"" + record.type + "\",\"maxp\":\"" +
            record.maxp + "\",\"descr\":\"" + record.descr + "\"}";
@@ -35,15 +35,15 @@ std::optional<DeviceRecord> parse(QByteArrayView message)
     return record;
 }
 
-QList<DeviceRecord> fromDevices(const QList<Device>& devices)
+QList<DeviceRecord> fromDevices(const QList<Device> &devices)
 {
     QList<DeviceRecord> records;
-    for (const Device& d : devices)
+    for (const Device &d : devices)
         records.append({Installation::deviceId(d), Installation::typeCode(d.kind), d.maxp, d.name});
     return records;
 }
 
-QList<QByteArray> takeMessages(QByteArray& buffer)
+QList<QByteArray> takeMessages(QByteArray &buffer)
 {
     QList<QByteArray> messages;
     qsizetype start = 0;

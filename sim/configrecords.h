@@ -15,12 +15,12 @@ struct DeviceRecord
     QByteArray type;
     QByteArray maxp;
     QByteArray descr;
-    friend bool operator==(const DeviceRecord&, const DeviceRecord&) = default;
+    friend bool operator==(const DeviceRecord &, const DeviceRecord &) = default;
 };
 
 namespace ConfigRecords {
 
-QByteArray format(const DeviceRecord& record);
+QByteArray format(const DeviceRecord &record);
 
 // The value of "key" in a message: the first occurrence of the quoted key, then a colon, then the next
 // double-quoted text. Empty when any of them is missing.
@@ -29,12 +29,12 @@ QByteArray keyValue(QByteArrayView message, QByteArrayView key);
 // A record needs a non-empty "device" value; the other keys may be missing (empty).
 std::optional<DeviceRecord> parse(QByteArrayView message);
 
-QList<DeviceRecord> fromDevices(const QList<Device>& devices);
+QList<DeviceRecord> fromDevices(const QList<Device> &devices);
 
 // Splits what a connection received into messages. The link has no terminator: a message is "#word"
 // followed by anything up to a closing brace that ends the received data or is followed by the next "#".
 // Bytes before a "#" come out at once as a piece of their own (no message). Returns the complete pieces
 // and leaves the rest in `buffer`.
-QList<QByteArray> takeMessages(QByteArray& buffer);
+QList<QByteArray> takeMessages(QByteArray &buffer);
 
 } // namespace ConfigRecords

@@ -11,8 +11,8 @@ const QByteArray Error = "#err";
 const QByteArray Eof = "#eof";
 } // namespace
 
-ConfigServer::ConfigServer(const SimOptions& options, DeviceStore& store, const SimLog& log,
-                           Transcript& transcript, QObject *parent)
+ConfigServer::ConfigServer(const SimOptions &options, DeviceStore &store, const SimLog &log,
+                           Transcript &transcript, QObject *parent)
     : QObject(parent), m_options(options), m_store(store), m_log(log), m_transcript(transcript)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &ConfigServer::accept);
@@ -39,8 +39,8 @@ void ConfigServer::accept()
         new ConfigConnection(socket, m_options, m_store, m_log, m_transcript, this);
 }
 
-ConfigConnection::ConfigConnection(QTcpSocket *socket, const SimOptions& options, DeviceStore& store,
-                                   const SimLog& log, Transcript& transcript, QObject *parent)
+ConfigConnection::ConfigConnection(QTcpSocket *socket, const SimOptions &options, DeviceStore &store,
+                                   const SimLog &log, Transcript &transcript, QObject *parent)
     : QObject(parent), m_socket(socket), m_options(options), m_store(store), m_log(log),
       m_transcript(transcript),
       m_name(QStringLiteral("tcp ") + Endpoint{socket->peerAddress(), socket->peerPort()}.text())
@@ -68,7 +68,7 @@ ConfigConnection::ConfigConnection(QTcpSocket *socket, const SimOptions& options
         readMessages();
 }
 
-void ConfigConnection::send(const QByteArray& bytes)
+void ConfigConnection::send(const QByteArray &bytes)
 {
     if (m_options.faults.silent || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
@@ -76,7 +76,7 @@ void ConfigConnection::send(const QByteArray& bytes)
     m_socket->write(bytes);
 }
 
-void ConfigConnection::reply(const QByteArray& bytes)
+void ConfigConnection::reply(const QByteArray &bytes)
 {
     if (m_options.faults.delay.count() > 0)
         QTimer::singleShot(m_options.faults.delay, this, [this, bytes] { send(bytes); });
@@ -89,7 +89,7 @@ void ConfigConnection::readMessages()
     const QByteArray data = m_socket->readAll();
     m_transcript.record(m_name, Transcript::Direction::Received, data);
     m_buffer += data;
-    for (const QByteArray& message : ConfigRecords::takeMessages(m_buffer))
+    for (const QByteArray &message : ConfigRecords::takeMessages(m_buffer))
         handle(message);
     if (m_buffer.size() > MaxMessage) {
         m_log.info(
@@ -100,7 +100,7 @@ void ConfigConnection::readMessages()
         m_remainderTimer.start(RemainderWait);
 }
 
-void ConfigConnection::handle(const QByteArray& message)
+void ConfigConnection::handle(const QByteArray &message)
 {
     const QByteArray text = message.trimmed();
     const QString shown = QString::fromLatin1(text.left(100));
@@ -156,7 +156,7 @@ void ConfigConnection::handle(const QByteArray& message)
 void ConfigConnection::startDownload()
 {
     m_download.clear();
-    for (const DeviceRecord& r : std::as_const(m_store.records))
+    for (const DeviceRecord &r : std::as_const(m_store.records))
         m_download.append(ConfigRecords::format(r));
     m_download.append(Eof);
     m_recordsSent = 0;

@@ -27,25 +27,25 @@ struct DeviceStore
 class ConfigConnection : public QObject
 {
 public:
-    ConfigConnection(QTcpSocket *socket, const SimOptions& options, DeviceStore& store, const SimLog& log,
-                     Transcript& transcript, QObject *parent);
+    ConfigConnection(QTcpSocket *socket, const SimOptions &options, DeviceStore &store, const SimLog &log,
+                     Transcript &transcript, QObject *parent);
 
     static constexpr qsizetype MaxMessage = 64 * 1024;
 
 private:
     void readMessages();
-    void handle(const QByteArray& message);
-    void reply(const QByteArray& bytes);
-    void send(const QByteArray& bytes);
+    void handle(const QByteArray &message);
+    void reply(const QByteArray &bytes);
+    void send(const QByteArray &bytes);
     void startDownload();
     void sendNextRecord();
     void onBytesWritten();
 
     QTcpSocket *m_socket;
-    const SimOptions& m_options;
-    DeviceStore& m_store;
-    const SimLog& m_log;
-    Transcript& m_transcript;
+    const SimOptions &m_options;
+    DeviceStore &m_store;
+    const SimLog &m_log;
+    Transcript &m_transcript;
     QString m_name;
     QByteArray m_buffer;
     QTimer m_remainderTimer;
@@ -60,7 +60,7 @@ private:
 class ConfigServer : public QObject
 {
 public:
-    ConfigServer(const SimOptions& options, DeviceStore& store, const SimLog& log, Transcript& transcript,
+    ConfigServer(const SimOptions &options, DeviceStore &store, const SimLog &log, Transcript &transcript,
                  QObject *parent = nullptr);
 
     bool open(QString *error);
@@ -69,9 +69,9 @@ public:
 private:
     void accept();
 
-    const SimOptions& m_options;
-    DeviceStore& m_store;
-    const SimLog& m_log;
-    Transcript& m_transcript;
+    const SimOptions &m_options;
+    DeviceStore &m_store;
+    const SimLog &m_log;
+    Transcript &m_transcript;
     QTcpServer m_server;
 };

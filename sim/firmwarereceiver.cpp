@@ -40,7 +40,7 @@ QByteArray FirmwareReceiver::takeRest()
     return rest;
 }
 
-void FirmwareReceiver::spoil(const QString& reason)
+void FirmwareReceiver::spoil(const QString &reason)
 {
     if (m_spoiled.isEmpty())
         m_spoiled = reason;
@@ -84,7 +84,7 @@ QList<FirmwareReceiver::Outcome> FirmwareReceiver::feed(QByteArrayView bytes)
     return outcomes;
 }
 
-void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome>& outcomes)
+void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome> &outcomes)
 {
     const int length = int(payload.size()) + 2;
     const quint8 type = payload.isEmpty() ? 0 : quint8(payload[0]);

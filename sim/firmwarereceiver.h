@@ -40,7 +40,7 @@ public:
 
     bool finished() const { return m_finished; }
     QByteArray takeRest();
-    const QByteArray& image() const { return m_image; }
+    const QByteArray &image() const { return m_image; }
     int blocksAccepted() const { return m_accepted; }
     int blocksRefused() const { return m_refused; }
 
@@ -49,9 +49,9 @@ public:
     static QByteArray refuseFrame();
 
 private:
-    void spoil(const QString& reason);
+    void spoil(const QString &reason);
     void resetBlock();
-    void handleFrame(QByteArrayView payload, QList<Outcome>& outcomes);
+    void handleFrame(QByteArrayView payload, QList<Outcome> &outcomes);
     Outcome judgeBlock(quint16 announcedSum);
 
     QHash<int, int> m_refusals;

@@ -24,7 +24,7 @@ QByteArray hex2(quint8 value)
     return QByteArray::number(value, 16).rightJustified(2, '0').toUpper();
 }
 
-std::optional<quint8> parseHexByte(const QByteArray& text)
+std::optional<quint8> parseHexByte(const QByteArray &text)
 {
     if (text.isEmpty() || text.size() > 2)
         return std::nullopt;
@@ -39,7 +39,7 @@ std::optional<quint8> parseHexByte(const QByteArray& text)
 
 QByteArray kindName(DeviceKind kind)
 {
-    for (const KindName& k : Kinds)
+    for (const KindName &k : Kinds)
         if (k.kind == kind)
             return k.name;
     return {};
@@ -47,13 +47,13 @@ QByteArray kindName(DeviceKind kind)
 
 QByteArray typeCode(DeviceKind kind)
 {
-    for (const KindName& k : Kinds)
+    for (const KindName &k : Kinds)
         if (k.kind == kind)
             return k.code;
     return {};
 }
 
-QByteArray deviceId(const Device& device)
+QByteArray deviceId(const Device &device)
 {
     return hex2(device.line) + hex2(device.address);
 }
@@ -84,7 +84,7 @@ QList<Device> builtIn(BusKind bus)
     };
 }
 
-ParseResult parse(const QByteArray& text, BusKind bus)
+ParseResult parse(const QByteArray &text, BusKind bus)
 {
     ParseResult result;
     const QList<QByteArray> lines = text.split('\n');
@@ -92,7 +92,7 @@ ParseResult parse(const QByteArray& text, BusKind bus)
         const QByteArray line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const auto fail = [&](const QString& message) {
+        const auto fail = [&](const QString &message) {
             result.devices.clear();
             result.error = QStringLiteral("line %1: %2").arg(i + 1).arg(message);
             return result;
@@ -103,7 +103,7 @@ ParseResult parse(const QByteArray& text, BusKind bus)
 
         Device device;
         bool kindFound = false;
-        for (const KindName& k : Kinds) {
+        for (const KindName &k : Kinds) {
             if (fields[0] == k.name || fields[0] == k.code) {
                 device.kind = k.kind;
                 kindFound = true;
@@ -125,7 +125,7 @@ ParseResult parse(const QByteArray& text, BusKind bus)
             return fail(QStringLiteral("KNX address %1 must end in an odd byte from 01 to FD (the next even "
                                        "one is the device's second object)")
                             .arg(QString::fromLatin1(fields[1])));
-        for (const Device& other : std::as_const(result.devices))
+        for (const Device &other : std::as_const(result.devices))
             if (other.line == device.line && other.address == device.address)
                 return fail(QStringLiteral("address %1 is used twice").arg(QString::fromLatin1(fields[1])));
 
@@ -145,12 +145,12 @@ ParseResult parse(const QByteArray& text, BusKind bus)
     return result;
 }
 
-QByteArray format(const QList<Device>& devices, BusKind bus)
+QByteArray format(const QList<Device> &devices, BusKind bus)
 {
     QByteArray text = "# Pontebox simulator installation (";
     text += bus == BusKind::Knx ? "KNX" : "SCS";
     text += "): KIND ADDRESS MAXP NAME\n";
-    for (const Device& d : devices) {
+    for (const Device &d : devices) {
         text += kindName(d.kind).leftJustified(9, ' ') + hex2(d.line) + '/' + hex2(d.address) + ' ' +
                 (d.maxp.isEmpty() ? QByteArray("-") : d.maxp).leftJustified(5, ' ') + d.name + '\n';
     }

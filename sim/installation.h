@@ -18,7 +18,7 @@ struct Device
     QByteArray maxp;
     QByteArray name;
 
-    friend bool operator==(const Device&, const Device&) = default;
+    friend bool operator==(const Device &, const Device &) = default;
 };
 
 // The installation file: one device per line, "KIND ADDRESS MAXP NAME", blank lines and lines starting with
@@ -32,10 +32,10 @@ struct ParseResult
     QList<Device> devices;
     QString error; // "line N: ...", empty on success
 };
-ParseResult parse(const QByteArray& text, BusKind bus);
+ParseResult parse(const QByteArray &text, BusKind bus);
 
 // The file text that parse() reads back to the same devices.
-QByteArray format(const QList<Device>& devices, BusKind bus);
+QByteArray format(const QList<Device> &devices, BusKind bus);
 
 QString helpText();
 
@@ -43,6 +43,6 @@ QByteArray kindName(DeviceKind kind);
 // Type code on the configuration link: 1 light, 3 dimmer, 8 shutter, 9 shutter in percent.
 QByteArray typeCode(DeviceKind kind);
 // The identifier on the configuration link: line and address as four upper-case hex digits ("0B13").
-QByteArray deviceId(const Device& device);
+QByteArray deviceId(const Device &device);
 
 } // namespace Installation

@@ -12,7 +12,7 @@ constexpr char Delete = 0x7F;
 constexpr char Bell = 0x07;
 } // namespace
 
-MonitorConsole::MonitorConsole(const BusModel& bus, QByteArray version)
+MonitorConsole::MonitorConsole(const BusModel &bus, QByteArray version)
     : m_bus(bus), m_version(std::move(version))
 {}
 
@@ -59,7 +59,7 @@ QByteArray MonitorConsole::input(QByteArrayView bytes, QByteArray *rest)
     return out;
 }
 
-QByteArray MonitorConsole::run(const QByteArray& line)
+QByteArray MonitorConsole::run(const QByteArray &line)
 {
     const QByteArray command = line.toLower();
     QByteArray out;
@@ -75,7 +75,7 @@ QByteArray MonitorConsole::run(const QByteArray& line)
     } else if (command == "devices") {
         out += QByteArray(m_bus.bus() == BusKind::Knx ? "KNX bus, " : "SCS bus, ") +
                QByteArray::number(m_bus.devices().size()) + " devices" + Eol;
-        for (const QString& d : m_bus.describe())
+        for (const QString &d : m_bus.describe())
             out += d.toLatin1() + Eol;
     } else if (command == "exit" || command == "quit") {
         out += QByteArray("bye") + Eol;

@@ -13,7 +13,7 @@ class MonitorConsole
 public:
     static constexpr int MaxLine = 120;
 
-    MonitorConsole(const BusModel& bus, QByteArray version);
+    MonitorConsole(const BusModel &bus, QByteArray version);
 
     QByteArray banner() const;
     // Takes typed bytes and returns what the console prints. After "exit" it stops taking bytes and leaves
@@ -22,9 +22,9 @@ public:
     bool exited() const { return m_exited; }
 
 private:
-    QByteArray run(const QByteArray& line);
+    QByteArray run(const QByteArray &line);
 
-    const BusModel& m_bus;
+    const BusModel &m_bus;
     QByteArray m_version;
     QByteArray m_line;
     bool m_lastWasCr = false;

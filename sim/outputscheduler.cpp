@@ -8,7 +8,7 @@ OutputScheduler::OutputScheduler(Sink sink, QObject *parent) : QObject(parent), 
     connect(&m_timer, &QTimer::timeout, this, &OutputScheduler::flush);
 }
 
-void OutputScheduler::send(const QByteArray& bytes, std::chrono::milliseconds after)
+void OutputScheduler::send(const QByteArray &bytes, std::chrono::milliseconds after)
 {
     if (bytes.isEmpty())
         return;

@@ -14,11 +14,11 @@
 class OutputScheduler : public QObject
 {
 public:
-    using Sink = std::function<void(const QByteArray&)>;
+    using Sink = std::function<void(const QByteArray &)>;
 
     explicit OutputScheduler(Sink sink, QObject *parent = nullptr);
 
-    void send(const QByteArray& bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
+    void send(const QByteArray &bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
     bool idle() const { return m_queue.empty(); }
 
 private:

@@ -17,7 +17,7 @@ const QByteArray Refusal = "e";
 constexpr int LoggedBytes = 16;
 constexpr quint32 MaxGarbage = 4;
 
-QString hex(const QByteArray& bytes)
+QString hex(const QByteArray &bytes)
 {
     QString text = QString::fromLatin1(bytes.left(LoggedBytes).toHex(' ').toUpper());
     if (bytes.size() > LoggedBytes)
@@ -26,7 +26,7 @@ QString hex(const QByteArray& bytes)
 }
 } // namespace
 
-PeerSession::PeerSession(QString name, const SimOptions& options, SimulatedBus& bus, const SimLog& log,
+PeerSession::PeerSession(QString name, const SimOptions &options, SimulatedBus &bus, const SimLog &log,
                          OutputScheduler::Sink sink, QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_options(options), m_bus(bus), m_log(log),
       m_output(std::move(sink)), m_garbage(options.seed ^ 0x5A5A5A5Au)
@@ -36,26 +36,26 @@ PeerSession::PeerSession(QString name, const SimOptions& options, SimulatedBus& 
 
 PeerSession::~PeerSession() = default;
 
-bool PeerSession::refused(const QByteArray& commandName) const
+bool PeerSession::refused(const QByteArray &commandName) const
 {
     return m_options.faults.refusedCommands.contains(commandName);
 }
 
-void PeerSession::reply(const QByteArray& bytes)
+void PeerSession::reply(const QByteArray &bytes)
 {
     if (m_options.faults.silent)
         return;
     m_output.send(bytes, m_options.faults.delay);
 }
 
-void PeerSession::closeSession(const QString& why)
+void PeerSession::closeSession(const QString &why)
 {
     if (m_sessionOpen)
         m_log.info(QStringLiteral("%1: session closed (%2)").arg(m_name, why));
     m_sessionOpen = false;
 }
 
-void PeerSession::receive(const QByteArray& bytes)
+void PeerSession::receive(const QByteArray &bytes)
 {
     const bool afterPause = !m_sinceLastChunk.isValid() || m_sinceLastChunk.elapsed() >= ResetPause.count();
     m_sinceLastChunk.start();
@@ -132,7 +132,7 @@ void PeerSession::replyToProbe()
     reply(answer);
 }
 
-void PeerSession::handleCommand(const GatewayCommand& command)
+void PeerSession::handleCommand(const GatewayCommand &command)
 {
     using Kind = GatewayCommand::Kind;
     switch (command.kind) {
@@ -224,10 +224,10 @@ void PeerSession::handleCommand(const GatewayCommand& command)
     }
 }
 
-void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome>& outcomes)
+void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome> &outcomes)
 {
     using Kind = FirmwareReceiver::Outcome::Kind;
-    for (const FirmwareReceiver::Outcome& o : outcomes) {
+    for (const FirmwareReceiver::Outcome &o : outcomes) {
         if (o.kind == Kind::Accepted) {
             reply(FirmwareReceiver::acceptFrame());
         } else if (o.kind == Kind::Refused) {
@@ -245,7 +245,7 @@ void PeerSession::finishFirmware()
                    .arg(m_name)
                    .arg(m_firmware->blocksAccepted())
                    .arg(m_firmware->blocksRefused()));
-    const QString& out = m_options.firmwareOut;
+    const QString &out = m_options.firmwareOut;
     if (out.isEmpty()) {
         m_log.info(QStringLiteral("%1: image not written (no --firmware-out)").arg(m_name));
     } else {
@@ -260,13 +260,13 @@ void PeerSession::finishFirmware()
     m_mode = Mode::Command;
 }
 
-void PeerSession::onBusTelegram(const QByteArray& telegram)
+void PeerSession::onBusTelegram(const QByteArray &telegram)
 {
     if (!m_sessionOpen || m_options.faults.silent)
         return;
     QByteArray frame = Telegrams::linkFrame(telegram);
     ++m_framesSent;
-    const Faults& f = m_options.faults;
+    const Faults &f = m_options.faults;
     if (f.cutEvery > 0 && m_framesSent % quint64(f.cutEvery) == 0)
         frame.truncate(1 + telegram.size() / 2);
     m_output.send(frame);

@@ -30,31 +30,31 @@ public:
     enum class Mode { Command, Monitor, Firmware };
     static constexpr std::chrono::milliseconds ResetPause{200};
 
-    PeerSession(QString name, const SimOptions& options, SimulatedBus& bus, const SimLog& log,
+    PeerSession(QString name, const SimOptions &options, SimulatedBus &bus, const SimLog &log,
                 OutputScheduler::Sink sink, QObject *parent = nullptr);
     ~PeerSession() override;
 
-    void receive(const QByteArray& bytes);
+    void receive(const QByteArray &bytes);
 
-    const QString& name() const { return m_name; }
+    const QString &name() const { return m_name; }
     bool sessionOpen() const { return m_sessionOpen; }
     Mode mode() const { return m_mode; }
 
 private:
     void dispatch(QByteArray bytes);
-    void handleCommand(const GatewayCommand& command);
-    void handleFirmware(const QList<FirmwareReceiver::Outcome>& outcomes);
+    void handleCommand(const GatewayCommand &command);
+    void handleFirmware(const QList<FirmwareReceiver::Outcome> &outcomes);
     void finishFirmware();
-    void reply(const QByteArray& bytes);
+    void reply(const QByteArray &bytes);
     void replyToProbe();
-    void closeSession(const QString& why);
-    bool refused(const QByteArray& commandName) const;
-    void onBusTelegram(const QByteArray& telegram);
+    void closeSession(const QString &why);
+    bool refused(const QByteArray &commandName) const;
+    void onBusTelegram(const QByteArray &telegram);
 
     QString m_name;
-    const SimOptions& m_options;
-    SimulatedBus& m_bus;
-    const SimLog& m_log;
+    const SimOptions &m_options;
+    SimulatedBus &m_bus;
+    const SimLog &m_log;
     OutputScheduler m_output;
     CommandParser m_parser;
     std::unique_ptr<MonitorConsole> m_console;

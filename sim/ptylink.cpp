@@ -26,7 +26,7 @@ QString systemError(const char *what)
 }
 } // namespace
 
-PtyLink::PtyLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+PtyLink::PtyLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log, Transcript &transcript,
                  QObject *parent)
     : QObject(parent), m_options(options), m_bus(bus), m_log(log), m_transcript(transcript)
 {
@@ -65,7 +65,7 @@ void PtyLink::close()
 bool PtyLink::open(QString *error)
 {
     m_linkPath = m_options.ptyPath;
-    const auto fail = [&](const QString& message) {
+    const auto fail = [&](const QString &message) {
         *error = QStringLiteral("pty %1: %2").arg(m_linkPath, message);
         close();
         return false;
@@ -141,7 +141,7 @@ bool PtyLink::open(QString *error)
 void PtyLink::newPeer()
 {
     m_session = std::make_unique<PeerSession>(Name, m_options, m_bus, m_log,
-                                              [this](const QByteArray& bytes) { writeOut(bytes); });
+                                              [this](const QByteArray &bytes) { writeOut(bytes); });
 }
 
 void PtyLink::readOpenCloseEvents()
@@ -194,7 +194,7 @@ void PtyLink::readMaster()
     m_retry.start(RetryAfter);
 }
 
-void PtyLink::writeOut(const QByteArray& bytes)
+void PtyLink::writeOut(const QByteArray &bytes)
 {
     if (m_watch >= 0 && m_toolOpens == 0) {
         m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closed").arg(bytes.size()));

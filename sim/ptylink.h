@@ -28,26 +28,26 @@ class PtyLink : public QObject
 public:
     static constexpr int MaxUnread = 4096;
 
-    PtyLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+    PtyLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log, Transcript &transcript,
             QObject *parent = nullptr);
     ~PtyLink() override;
 
     bool open(QString *error);
-    const QString& path() const { return m_linkPath; }
+    const QString &path() const { return m_linkPath; }
     bool sessionOpen() const { return m_session && m_session->sessionOpen(); }
 
 private:
     void readMaster();
     void readOpenCloseEvents();
     void newPeer();
-    void writeOut(const QByteArray& bytes);
+    void writeOut(const QByteArray &bytes);
     void flushPending();
     void close();
 
-    const SimOptions& m_options;
-    SimulatedBus& m_bus;
-    const SimLog& m_log;
-    Transcript& m_transcript;
+    const SimOptions &m_options;
+    SimulatedBus &m_bus;
+    const SimLog &m_log;
+    Transcript &m_transcript;
     QString m_linkPath;
     QString m_slavePath;
     int m_master = -1;

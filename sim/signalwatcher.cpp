@@ -30,7 +30,7 @@ SignalWatcher::~SignalWatcher()
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
     m_notifier.reset();
-    for (int& fd : signalFds) {
+    for (int &fd : signalFds) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;

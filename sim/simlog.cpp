@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-void SimLog::write(const QString& line) const
+void SimLog::write(const QString &line) const
 {
     const QByteArray text = QStringLiteral("pontebox-sim %1 %2\n")
                                 .arg(double(m_clock.elapsed()) / 1000.0, 8, 'f', 3)
@@ -12,13 +12,13 @@ void SimLog::write(const QString& line) const
     std::fflush(stderr);
 }
 
-void SimLog::info(const QString& line) const
+void SimLog::info(const QString &line) const
 {
     if (!m_quiet)
         write(line);
 }
 
-void SimLog::error(const QString& line) const
+void SimLog::error(const QString &line) const
 {
     write(QStringLiteral("error: ") + line);
 }

@@ -10,11 +10,11 @@ class SimLog
 public:
     explicit SimLog(bool quiet) : m_quiet(quiet) { m_clock.start(); }
 
-    void info(const QString& line) const;
-    void error(const QString& line) const;
+    void info(const QString &line) const;
+    void error(const QString &line) const;
 
 private:
-    void write(const QString& line) const;
+    void write(const QString &line) const;
 
     bool m_quiet = false;
     QElapsedTimer m_clock;

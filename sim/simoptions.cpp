@@ -14,7 +14,7 @@ std::optional<int> hexDigit(QChar c)
     return v < 0 ? std::nullopt : std::optional<int>(v);
 }
 
-std::optional<long long> parseCount(const QString& text, long long min, long long max)
+std::optional<long long> parseCount(const QString &text, long long min, long long max)
 {
     bool ok = false;
     const long long v = text.toLongLong(&ok);
@@ -23,7 +23,7 @@ std::optional<long long> parseCount(const QString& text, long long min, long lon
     return v;
 }
 
-std::optional<double> parseRate(const QString& text)
+std::optional<double> parseRate(const QString &text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
@@ -42,7 +42,7 @@ QString Endpoint::text() const
     return QStringLiteral("%1:%2").arg(h).arg(port);
 }
 
-std::optional<QByteArray> parseByteText(const QString& text)
+std::optional<QByteArray> parseByteText(const QString &text)
 {
     QByteArray out;
     if (text.startsWith(QLatin1String("hex:"))) {
@@ -103,7 +103,7 @@ std::optional<QByteArray> parseByteText(const QString& text)
     return out;
 }
 
-std::optional<Endpoint> parseEndpoint(const QString& text)
+std::optional<Endpoint> parseEndpoint(const QString &text)
 {
     QString host = QStringLiteral("127.0.0.1");
     QString port = text;
@@ -129,7 +129,7 @@ std::optional<Endpoint> parseEndpoint(const QString& text)
     return Endpoint{address, quint16(*number)};
 }
 
-std::optional<QByteArray> commandName(const QString& text)
+std::optional<QByteArray> commandName(const QString &text)
 {
     QString name = text.startsWith(QLatin1Char('@')) ? text.mid(1) : text;
     if (name == QLatin1String("22") || name.compare(QLatin1String("0x16"), Qt::CaseInsensitive) == 0)
@@ -142,10 +142,10 @@ std::optional<QByteArray> commandName(const QString& text)
     return std::nullopt;
 }
 
-OptionsResult parseOptions(const QStringList& arguments)
+OptionsResult parseOptions(const QStringList &arguments)
 {
     OptionsResult result;
-    SimOptions& o = result.options;
+    SimOptions &o = result.options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const auto valueOption = [&](const char *name) {
@@ -153,7 +153,7 @@ OptionsResult parseOptions(const QStringList& arguments)
         parser.addOption(option);
         return option;
     };
-    const auto flagOption = [&](const QStringList& names) {
+    const auto flagOption = [&](const QStringList &names) {
         QCommandLineOption option(names);
         parser.addOption(option);
         return option;
@@ -187,7 +187,7 @@ OptionsResult parseOptions(const QStringList& arguments)
     const auto tcpGlue = flagOption({QStringLiteral("tcp-glue")});
     const auto splitQReply = valueOption("split-q-reply");
 
-    const auto fail = [&](const QString& message) {
+    const auto fail = [&](const QString &message) {
         result.error = message;
         return result;
     };
@@ -215,7 +215,7 @@ OptionsResult parseOptions(const QStringList& arguments)
             return fail(QStringLiteral("--q-reply: cannot read \"%1\" as bytes").arg(parser.value(qReply)));
     }
 
-    const auto endpoint = [&](const QCommandLineOption& option, Endpoint& target) {
+    const auto endpoint = [&](const QCommandLineOption &option, Endpoint &target) {
         if (!parser.isSet(option))
             return true;
         const auto e = parseEndpoint(parser.value(option));
@@ -233,7 +233,7 @@ OptionsResult parseOptions(const QStringList& arguments)
     if (parser.isSet(pty) && o.ptyPath.isEmpty())
         return fail(QStringLiteral("--pty wants a path"));
 
-    const auto count = [&](const QCommandLineOption& option, long long min, long long max,
+    const auto count = [&](const QCommandLineOption &option, long long min, long long max,
                            auto apply) -> bool {
         if (!parser.isSet(option))
             return true;
@@ -274,7 +274,7 @@ OptionsResult parseOptions(const QStringList& arguments)
     if (!count(splitQReply, 0, 60000, [&](long long v) { o.faults.splitQReply = milliseconds(v); }))
         return wrongNumber("split-q-reply");
 
-    for (const QString& c : parser.values(refuseCommand)) {
+    for (const QString &c : parser.values(refuseCommand)) {
         const auto name = commandName(c);
         if (!name)
             return fail(
@@ -282,7 +282,7 @@ OptionsResult parseOptions(const QStringList& arguments)
                     .arg(c));
         o.faults.refusedCommands.insert(*name);
     }
-    for (const QString& b : parser.values(refuseBlock)) {
+    for (const QString &b : parser.values(refuseBlock)) {
         const QStringList parts = b.split(QLatin1Char(':'));
         const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
         const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;

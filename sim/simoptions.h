@@ -64,12 +64,12 @@ struct OptionsResult
     QString error; // non-empty: the arguments are wrong; the text says why
 };
 
-OptionsResult parseOptions(const QStringList& arguments);
+OptionsResult parseOptions(const QStringList &arguments);
 QString helpText();
 
 // "hex:71 6B" (hex digits, blanks allowed) or text with C escapes (\r \n \t \\ \" \xHH \NNN ...).
-std::optional<QByteArray> parseByteText(const QString& text);
+std::optional<QByteArray> parseByteText(const QString &text);
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (host 127.0.0.1); port 0 asks for a free port.
-std::optional<Endpoint> parseEndpoint(const QString& text);
+std::optional<Endpoint> parseEndpoint(const QString &text);
 // The name under which an opening command (or "MA", "W") can be refused, from "@MX", "MX", "@0x16", "22" ...
-std::optional<QByteArray> commandName(const QString& text);
+std::optional<QByteArray> commandName(const QString &text);

@@ -29,11 +29,11 @@ BusModel::WriteResult SimulatedBus::check(QByteArrayView telegram) const
     return probe.write(telegram);
 }
 
-void SimulatedBus::write(const QByteArray& telegram)
+void SimulatedBus::write(const QByteArray &telegram)
 {
     QTimer::singleShot(BusTime, this, [this, telegram] {
         const BusModel::WriteResult result = m_model.write(telegram);
-        for (const QByteArray& t : result.telegrams)
+        for (const QByteArray &t : result.telegrams)
             emit telegramOnBus(t);
     });
 }

@@ -32,12 +32,12 @@ public:
     // Whether a written telegram would go on the bus, and why not.
     BusModel::WriteResult check(QByteArrayView telegram) const;
     // Puts a telegram on the bus after BusTime.
-    void write(const QByteArray& telegram);
+    void write(const QByteArray &telegram);
 
-    const BusModel& model() const { return m_model; }
+    const BusModel &model() const { return m_model; }
 
 signals:
-    void telegramOnBus(const QByteArray& telegram);
+    void telegramOnBus(const QByteArray &telegram);
 
 private:
     void tick();

@@ -23,7 +23,7 @@ public:
     // Opens every link asked for. On success returns "pontebox-sim ready udp=... tcp=... pty=...".
     bool start(QString *readyLine, QString *error);
 
-    const SimLog& log() const { return m_log; }
+    const SimLog &log() const { return m_log; }
 
 private:
     SimOptions m_options;

@@ -6,7 +6,7 @@ namespace {
 constexpr int BytesPerLine = 16;
 }
 
-bool Transcript::open(const QString& fileName, QString *error)
+bool Transcript::open(const QString &fileName, QString *error)
 {
     m_file.setFileName(fileName);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -26,7 +26,7 @@ QByteArray Transcript::stamp() const
            QByteArray::number(double(m_clock.elapsed()) / 1000.0, 'f', 3).rightJustified(9, ' ');
 }
 
-QByteArray Transcript::formatBytes(const QByteArray& bytes)
+QByteArray Transcript::formatBytes(const QByteArray &bytes)
 {
     QByteArray out;
     for (qsizetype at = 0; at < bytes.size(); at += BytesPerLine) {
@@ -39,7 +39,7 @@ QByteArray Transcript::formatBytes(const QByteArray& bytes)
     return out;
 }
 
-void Transcript::record(const QString& peer, Direction direction, const QByteArray& bytes)
+void Transcript::record(const QString &peer, Direction direction, const QByteArray &bytes)
 {
     if (!m_file.isOpen())
         return;
@@ -47,7 +47,7 @@ void Transcript::record(const QString& peer, Direction direction, const QByteArr
                  QByteArray::number(bytes.size()) + '\n' + formatBytes(bytes));
 }
 
-void Transcript::note(const QString& peer, const QString& text)
+void Transcript::note(const QString &peer, const QString &text)
 {
     if (!m_file.isOpen())
         return;

@@ -14,14 +14,14 @@ class Transcript
 public:
     enum class Direction { Received, Sent };
 
-    bool open(const QString& fileName, QString *error);
+    bool open(const QString &fileName, QString *error);
     bool isOpen() const { return m_file.isOpen(); }
 
-    void record(const QString& peer, Direction direction, const QByteArray& bytes);
-    void note(const QString& peer, const QString& text);
+    void record(const QString &peer, Direction direction, const QByteArray &bytes);
+    void note(const QString &peer, const QString &text);
 
     // The lines of one entry, without the time stamp (public for tests of the layout).
-    static QByteArray formatBytes(const QByteArray& bytes);
+    static QByteArray formatBytes(const QByteArray &bytes);
 
 private:
     QByteArray stamp() const;

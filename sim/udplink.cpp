@@ -9,13 +9,13 @@
 namespace {
 constexpr std::chrono::milliseconds IdleCheck{250};
 
-QString peerName(const QHostAddress& address, quint16 port)
+QString peerName(const QHostAddress &address, quint16 port)
 {
     return Endpoint{address, port}.text();
 }
 } // namespace
 
-UdpLink::UdpLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+UdpLink::UdpLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log, Transcript &transcript,
                  QObject *parent)
     : QObject(parent), m_options(options), m_bus(bus), m_log(log), m_transcript(transcript)
 {
@@ -44,13 +44,13 @@ QString UdpLink::boundAddress() const
 
 bool UdpLink::anySessionOpen() const
 {
-    for (const auto& [key, peer] : m_peers)
+    for (const auto &[key, peer] : m_peers)
         if (peer.session->sessionOpen())
             return true;
     return false;
 }
 
-UdpLink::Peer& UdpLink::peerFor(const QHostAddress& address, quint16 port)
+UdpLink::Peer &UdpLink::peerFor(const QHostAddress &address, quint16 port)
 {
     const QString key = peerName(address, port);
     auto it = m_peers.find(key);
@@ -60,7 +60,7 @@ UdpLink::Peer& UdpLink::peerFor(const QHostAddress& address, quint16 port)
     const QString name = QStringLiteral("udp ") + key;
     m_log.info(QStringLiteral("%1: new peer").arg(name));
     m_transcript.note(name, QStringLiteral("new peer"));
-    auto sink = [this, address, port, name](const QByteArray& bytes) {
+    auto sink = [this, address, port, name](const QByteArray &bytes) {
         m_transcript.record(name, Transcript::Direction::Sent, bytes);
         if (m_socket.writeDatagram(bytes, address, port) != bytes.size())
             m_log.error(QStringLiteral("%1: send failed: %2").arg(name, m_socket.errorString()));
@@ -76,7 +76,7 @@ void UdpLink::readDatagrams()
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
             continue;
-        Peer& peer = peerFor(datagram.senderAddress(), quint16(datagram.senderPort()));
+        Peer &peer = peerFor(datagram.senderAddress(), quint16(datagram.senderPort()));
         peer.lastHeard.start();
         m_transcript.record(peer.session->name(), Transcript::Direction::Received, datagram.data());
         peer.session->receive(datagram.data());

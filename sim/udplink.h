@@ -20,7 +20,7 @@ struct SimOptions;
 class UdpLink : public QObject
 {
 public:
-    UdpLink(const SimOptions& options, SimulatedBus& bus, const SimLog& log, Transcript& transcript,
+    UdpLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log, Transcript &transcript,
             QObject *parent = nullptr);
     ~UdpLink() override;
 
@@ -37,12 +37,12 @@ private:
 
     void readDatagrams();
     void forgetIdlePeers();
-    Peer& peerFor(const QHostAddress& address, quint16 port);
+    Peer &peerFor(const QHostAddress &address, quint16 port);
 
-    const SimOptions& m_options;
-    SimulatedBus& m_bus;
-    const SimLog& m_log;
-    Transcript& m_transcript;
+    const SimOptions &m_options;
+    SimulatedBus &m_bus;
+    const SimLog &m_log;
+    Transcript &m_transcript;
     QUdpSocket m_socket;
     std::map<QString, Peer> m_peers;
     QTimer m_idleTimer;

@@ -50,10 +50,11 @@ int main(int argc, char *argv[])
         QStringLiteral("seconds"));
     const QCommandLineOption printLogOption(
         QStringLiteral("print-log"), QStringLiteral("Write the log to standard output when quitting."));
-    const QCommandLineOption clickOption(QStringLiteral("click"),
-                                         QStringLiteral("Press the window's button <name> once it is up (repeatable; "
-                                                        "for demonstrations, e.g. --click query)."),
-                                         QStringLiteral("name"));
+    const QCommandLineOption clickOption(
+        QStringLiteral("click"),
+        QStringLiteral("Press the window's button <name> once it is up (repeatable; "
+                       "for demonstrations, e.g. --click query)."),
+        QStringLiteral("name"));
     parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption});
     parser.process(app);
 

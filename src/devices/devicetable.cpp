@@ -11,7 +11,7 @@
 namespace {
 
 // Only blanks are trimmed: a tab or any other white space is part of the key.
-QString trimBlanks(const QString& text)
+QString trimBlanks(const QString &text)
 {
     qsizetype first = 0;
     qsizetype last = text.size();
@@ -66,7 +66,7 @@ void DeviceTable::resizeRows(int rows)
     m_rows = rows;
     if (rows > old) {
         // New rows all hold the empty key, which has no code.
-        KeyRows& empty = m_index[keyOf(old)];
+        KeyRows &empty = m_index[keyOf(old)];
         for (int r = old; r < rows; ++r)
             empty.insert(r);
     }
@@ -109,11 +109,11 @@ QString DeviceTable::text(int row, int col) const
     return contains(row, col) ? cell(row, col).text : QString();
 }
 
-void DeviceTable::setText(int row, int col, const QString& text)
+void DeviceTable::setText(int row, int col, const QString &text)
 {
     if (!contains(row, col))
         return;
-    Cell& c = cell(row, col);
+    Cell &c = cell(row, col);
     if (c.text == text)
         return;
     if (col == Line || col == Adrs) {
@@ -188,14 +188,14 @@ void DeviceTable::clampCurrent()
 
 void DeviceTable::clearTexts()
 {
-    for (Cell& c : m_cells)
+    for (Cell &c : m_cells)
         c.text.clear();
     rebuildIndex();
     if (m_rows > 0 && m_cols > 0)
         markChanged(0, 0, m_rows - 1, m_cols - 1);
 }
 
-int DeviceTable::findGridRow(const QString& line, const QString& adrs)
+int DeviceTable::findGridRow(const QString &line, const QString &adrs)
 {
     const QString l = trimBlanks(line);
     const QString a = trimBlanks(adrs);
@@ -217,7 +217,7 @@ int DeviceTable::findGridRow(const QString& line, const QString& adrs)
     return found;
 }
 
-int DeviceTable::findGridRowBytes(const QByteArray& line, const QByteArray& adrs)
+int DeviceTable::findGridRowBytes(const QByteArray &line, const QByteArray &adrs)
 {
     return findGridRow(Hex::StringToHex(line), Hex::StringToHex(adrs));
 }
@@ -227,10 +227,10 @@ int DeviceTable::findGridRowBytes(quint8 line, quint8 adrs)
     return findGridRow(HexTexts::pair(line), HexTexts::pair(adrs));
 }
 
-int DeviceTable::rowOf(const QString& line, const QString& adrs) const
+int DeviceTable::rowOf(const QString &line, const QString &adrs) const
 {
     if (const int code = hexKeyCode(line, adrs); code >= 0) {
-        const auto& page = m_hexFirst[std::size_t(code >> 8)];
+        const auto &page = m_hexFirst[std::size_t(code >> 8)];
         return page ? (*page)[std::size_t(code & 0xFF)] : -1;
     }
     const auto it = m_index.constFind(Key{line, adrs});
@@ -240,7 +240,7 @@ int DeviceTable::rowOf(const QString& line, const QString& adrs) const
 void DeviceTable::indexRow(int row)
 {
     const Key key = keyOf(row);
-    KeyRows& rows = m_index[key];
+    KeyRows &rows = m_index[key];
     rows.insert(row);
     noteFirstRow(key, rows.first);
 }
@@ -282,7 +282,7 @@ void DeviceTable::KeyRows::erase(int row)
     }
 }
 
-int DeviceTable::hexKeyCode(const QString& line, const QString& adrs)
+int DeviceTable::hexKeyCode(const QString &line, const QString &adrs)
 {
     if (line.size() != 2 || adrs.size() != 2)
         return -1;
@@ -301,12 +301,12 @@ int DeviceTable::hexKeyCode(const QString& line, const QString& adrs)
     return code;
 }
 
-void DeviceTable::noteFirstRow(const Key& key, int first)
+void DeviceTable::noteFirstRow(const Key &key, int first)
 {
     const int code = hexKeyCode(key.first, key.second);
     if (code < 0)
         return;
-    auto& page = m_hexFirst[std::size_t(code >> 8)];
+    auto &page = m_hexFirst[std::size_t(code >> 8)];
     if (!page) {
         if (first < 0)
             return;
@@ -319,18 +319,18 @@ void DeviceTable::noteFirstRow(const Key& key, int first)
 void DeviceTable::rebuildIndex()
 {
     m_index.clear();
-    for (auto& page : m_hexFirst)
+    for (auto &page : m_hexFirst)
         page.reset();
     for (int r = 0; r < m_rows; ++r)
         indexRow(r);
 }
 
-void DeviceTable::setGrid(int col, const QColor& back, bool bold, const QString& text)
+void DeviceTable::setGrid(int col, const QColor &back, bool bold, const QString &text)
 {
     setCol(col);
     if (!contains(m_row, col))
         return;
-    Cell& c = cell(m_row, col);
+    Cell &c = cell(m_row, col);
     const bool hasBackground = back.isValid();
     const QRgb rgba = hasBackground ? back.rgba() : 0;
     if (c.hasBackground != hasBackground || c.background != rgba || c.bold != bold) {
@@ -360,7 +360,7 @@ void DeviceTable::typeKey(int code)
     setText(m_row, m_col, t);
 }
 
-void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList>& texts)
+void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &texts)
 {
     rows = std::max(rows, 0);
     cols = std::max(cols, 0);
@@ -371,7 +371,7 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList>& text
     m_rows = rows;
     const int filledRows = std::min<qsizetype>(rows, texts.size());
     for (int r = 0; r < filledRows; ++r) {
-        const QStringList& line = texts.at(r);
+        const QStringList &line = texts.at(r);
         const int filledCols = std::min<qsizetype>(cols, line.size());
         for (int c = 0; c < filledCols; ++c)
             cell(r, c).text = line.at(c);
@@ -436,23 +436,23 @@ void DeviceTable::flushChanges()
     }
 }
 
-int DeviceTable::rowCount(const QModelIndex& parent) const
+int DeviceTable::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : std::max(m_rows - 1, 0);
 }
 
-int DeviceTable::columnCount(const QModelIndex& parent) const
+int DeviceTable::columnCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_cols;
 }
 
-QVariant DeviceTable::data(const QModelIndex& index, int role) const
+QVariant DeviceTable::data(const QModelIndex &index, int role) const
 {
     // Views ask with the invalid index on purpose; only a valid index from elsewhere is a fault worth a
     // warning.
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const Cell& c = cell(index.row() + 1, index.column());
+    const Cell &c = cell(index.row() + 1, index.column());
     switch (role) {
     case Qt::DisplayRole:
         return c.text;

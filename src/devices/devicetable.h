@@ -75,7 +75,7 @@ public:
 
     // Cells outside the table read as empty text, no colour, not bold; writes to them are ignored.
     QString text(int row, int col) const;
-    void setText(int row, int col, const QString& text);
+    void setText(int row, int col, const QString &text);
     QColor background(int row, int col) const;
     bool bold(int row, int col) const;
 
@@ -95,15 +95,15 @@ public:
     void clearTexts();
 
     // The row keyed by the line and address with blanks trimmed; a new row at the end when none is.
-    int findGridRow(const QString& line, const QString& adrs);
+    int findGridRow(const QString &line, const QString &adrs);
     // The same for keys given as bytes, each rendered as upper-case hex.
-    int findGridRowBytes(const QByteArray& line, const QByteArray& adrs);
+    int findGridRowBytes(const QByteArray &line, const QByteArray &adrs);
     int findGridRowBytes(quint8 line, quint8 adrs);
     // The first row whose cells hold exactly this key, or -1. Moves nothing and adds nothing.
-    int rowOf(const QString& line, const QString& adrs) const;
+    int rowOf(const QString &line, const QString &adrs) const;
 
     // Makes column col of the current row current, then sets its background, bold flag and text.
-    void setGrid(int col, const QColor& back, bool bold, const QString& text);
+    void setGrid(int col, const QColor &back, bool bold, const QString &text);
 
     // A key with character code 0 to 255 typed while the table has the focus.
     void typeKey(int code);
@@ -112,18 +112,18 @@ public:
     // Loads a whole table at once: the column count, then the row count, then texts[i][j] into cell (i, j)
     // wherever both exist. Cells the list does not reach keep their text, and no colour or bold flag
     // changes. The views see one model reset.
-    void setAllTexts(int rows, int cols, const QList<QStringList>& texts);
+    void setAllTexts(int rows, int cols, const QList<QStringList> &texts);
 
     // Announces the pending cell changes now instead of at the end of this event-loop turn.
     void flushChanges();
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     // DisplayRole: the text. BackgroundRole: the colour, when one is set. FontRole: for a bold cell a font
     // with only its weight set, which the item delegate resolves against the view's font, so family and
     // size stay the view's; nothing for other cells. TextAlignmentRole: the column's alignment, centred
     // vertically.
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int column, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
@@ -153,11 +153,11 @@ private:
     };
 
     bool contains(int row, int col) const { return row >= 0 && row < m_rows && col >= 0 && col < m_cols; }
-    Cell& cell(int row, int col)
+    Cell &cell(int row, int col)
     {
         return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
     }
-    const Cell& cell(int row, int col) const
+    const Cell &cell(int row, int col) const
     {
         return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
     }
@@ -166,8 +166,8 @@ private:
     void unindexRow(int row);
     void rebuildIndex();
     // Keys of two upper-case hex digits each, the decoders' keys, as a number from 0 to FFFF; -1 for others.
-    static int hexKeyCode(const QString& line, const QString& adrs);
-    void noteFirstRow(const Key& key, int first);
+    static int hexKeyCode(const QString &line, const QString &adrs);
+    void noteFirstRow(const Key &key, int first);
 
     void moveCurrent(int row, int col);
     void clampCurrent();

@@ -23,7 +23,7 @@ struct Table
 };
 
 // Built on first use and never changed afterwards.
-const Table& table()
+const Table &table()
 {
     static const Table texts;
     return texts;
@@ -31,12 +31,12 @@ const Table& table()
 
 } // namespace
 
-const QString& pair(quint8 byte)
+const QString &pair(quint8 byte)
 {
     return table().pairs[byte];
 }
 
-const QString& pairBlank(quint8 byte)
+const QString &pairBlank(quint8 byte)
 {
     return table().pairsBlank[byte];
 }

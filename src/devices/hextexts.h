@@ -8,8 +8,8 @@
 namespace HexTexts {
 
 // Two upper-case hex digits: 0B.
-const QString& pair(quint8 byte);
+const QString &pair(quint8 byte);
 // Two upper-case hex digits and a blank, as a byte string is rendered in the table: 0B and a blank.
-const QString& pairBlank(quint8 byte);
+const QString &pairBlank(quint8 byte);
 
 } // namespace HexTexts

@@ -57,18 +57,18 @@ namespace {
 class RowUpdate
 {
 public:
-    RowUpdate(const QByteArray& frame, const Knx::Telegram& t, int row, DeviceTable& table,
-              TelegramStore& rowTlg)
+    RowUpdate(const QByteArray &frame, const Knx::Telegram &t, int row, DeviceTable &table,
+              TelegramStore &rowTlg)
         : m_frame(frame), m_complete(t.complete), m_row(row), m_table(table), m_rowTlg(rowTlg)
     {}
 
-    void status(const QColor& back, const QString& text)
+    void status(const QColor &back, const QString &text)
     {
         m_table.setGrid(DeviceTable::Status, back, false, text);
     }
-    void statusText(const QString& text) { m_table.setText(m_row, DeviceTable::Status, text); }
-    void type(const QString& text) { m_table.setText(m_row, DeviceTable::Tipo, text); }
-    void command(int col, const QString& text) { m_table.setGrid(col, CellColour::green, true, text); }
+    void statusText(const QString &text) { m_table.setText(m_row, DeviceTable::Status, text); }
+    void type(const QString &text) { m_table.setText(m_row, DeviceTable::Tipo, text); }
+    void command(int col, const QString &text) { m_table.setGrid(col, CellColour::green, true, text); }
 
     void switchCells()
     {
@@ -82,7 +82,7 @@ public:
         command(DeviceTable::Cmd3, u"STOP"_s);
     }
     // An up or down telegram on a device's second object: it is a shutter.
-    void shutterMove(const QString& text, int slot, int oppositeSlot)
+    void shutterMove(const QString &text, int slot, int oppositeSlot)
     {
         statusText(text);
         type(u"TAP"_s);
@@ -111,14 +111,14 @@ public:
     }
 
 private:
-    const QByteArray& m_frame;
+    const QByteArray &m_frame;
     bool m_complete;
     int m_row;
-    DeviceTable& m_table;
-    TelegramStore& m_rowTlg;
+    DeviceTable &m_table;
+    TelegramStore &m_rowTlg;
 };
 
-void firstObject(RowUpdate& u, const QString& type, int value)
+void firstObject(RowUpdate &u, const QString &type, int value)
 {
     if (type == u"TAP"_s || type == u"TAP%"_s) {
         if (value == Knx::write0 || value == Knx::write1) {
@@ -142,7 +142,7 @@ void firstObject(RowUpdate& u, const QString& type, int value)
     }
 }
 
-void secondObject(RowUpdate& u, const QString& type, int value)
+void secondObject(RowUpdate &u, const QString &type, int value)
 {
     const bool dimmer = type == u"DIM"_s;
     switch (value) {
@@ -179,7 +179,7 @@ void secondObject(RowUpdate& u, const QString& type, int value)
 
 } // namespace
 
-void decodeKnxTlg(const QByteArray& frame, DeviceTable& table, TelegramStore& rowTlg)
+void decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
 {
     const std::optional<Knx::Telegram> t = Knx::parseTelegram(frame);
     if (!t)

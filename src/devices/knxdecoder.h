@@ -58,4 +58,4 @@ std::optional<QByteArray> partner(QByteArrayView frame);
 // Shows a KNX group telegram in the device table and learns its telegram and the opposite one for the
 // row's command cells. Takes any bytes; what fails the filter changes nothing. A frame cut before its check
 // byte still updates the cells but is neither stored nor used to derive a telegram, so it is never replayed.
-void decodeKnxTlg(const QByteArray& frame, DeviceTable& table, TelegramStore& rowTlg);
+void decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Scs {
 
-std::optional<Frame> parseFrame(const QByteArray& frame)
+std::optional<Frame> parseFrame(const QByteArray &frame)
 {
     if (frame.size() < frameSize || quint8(frame.at(0)) == ignoredStart)
         return std::nullopt;
@@ -39,7 +39,7 @@ namespace {
 
 // A telegram seen on the bus always takes its slot; the derived opposite only fills an empty one, so that
 // the real telegram, once seen, wins.
-void learn(TelegramStore& rowTlg, int row, int slot, int partnerSlot, const QByteArray& frame, quint8 mask)
+void learn(TelegramStore &rowTlg, int row, int slot, int partnerSlot, const QByteArray &frame, quint8 mask)
 {
     rowTlg.setSlot(row, slot, frame);
     if (rowTlg.isEmpty(row, partnerSlot)) {
@@ -48,7 +48,7 @@ void learn(TelegramStore& rowTlg, int row, int slot, int partnerSlot, const QByt
     }
 }
 
-void decodeCommand(const Scs::Frame& f, DeviceTable& table, TelegramStore& rowTlg)
+void decodeCommand(const Scs::Frame &f, DeviceTable &table, TelegramStore &rowTlg)
 {
     const int row = table.findGridRowBytes(f.line(), f.commandAddress());
     table.setText(row, DeviceTable::LastCmd, HexTexts::pairBlank(f.value()));
@@ -82,7 +82,7 @@ void decodeCommand(const Scs::Frame& f, DeviceTable& table, TelegramStore& rowTl
     table.setGrid(DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
 }
 
-void decodeStatus(const Scs::Frame& f, DeviceTable& table)
+void decodeStatus(const Scs::Frame &f, DeviceTable &table)
 {
     table.findGridRowBytes(f.line(), f.statusAddress());
     const quint8 state = f.value();
@@ -99,7 +99,7 @@ void decodeStatus(const Scs::Frame& f, DeviceTable& table)
 
 } // namespace
 
-void decodeScsTlg(const QByteArray& frame, DeviceTable& table, TelegramStore& rowTlg)
+void decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
 {
     const std::optional<Scs::Frame> f = Scs::parseFrame(frame);
     if (!f)

@@ -47,7 +47,7 @@ struct Frame
 
 // The frame's first seven bytes when they form a command or a status frame; nothing for a frame that is
 // shorter, starts with A5, or is neither kind.
-std::optional<Frame> parseFrame(const QByteArray& frame);
+std::optional<Frame> parseFrame(const QByteArray &frame);
 
 // The opposite telegram: the value and check bytes with `mask` flipped, everything else unchanged.
 // Nothing unless the frame has exactly seven bytes.
@@ -57,4 +57,4 @@ std::optional<QByteArray> partner(QByteArrayView frame, quint8 mask);
 
 // Shows an SCS frame in the device table and learns its telegram and the opposite one for the row's
 // command cells. Takes any bytes; what is not an SCS command or status frame changes nothing.
-void decodeScsTlg(const QByteArray& frame, DeviceTable& table, TelegramStore& rowTlg);
+void decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);

@@ -7,7 +7,7 @@ QByteArray TelegramStore::slot(int row, int slot) const
     return m_rows[std::size_t(row)][std::size_t(slot)];
 }
 
-void TelegramStore::setSlot(int row, int slot, const QByteArray& telegram)
+void TelegramStore::setSlot(int row, int slot, const QByteArray &telegram)
 {
     if (row < 0 || slot < 0 || slot >= slotCount)
         return;

@@ -18,7 +18,7 @@ public:
     // Empty when never set, or when the row or slot is outside the store.
     QByteArray slot(int row, int slot) const;
     // Ignored for a negative row or a slot outside 0 to 7.
-    void setSlot(int row, int slot, const QByteArray& telegram);
+    void setSlot(int row, int slot, const QByteArray &telegram);
     bool isEmpty(int row, int slot) const { return this->slot(row, slot).isEmpty(); }
 
     // Rows that have ever been written, from 0; every row below this count has its slots.

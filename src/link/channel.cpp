@@ -7,13 +7,13 @@
 
 #include <QDeadlineTimer>
 
-Channel::Channel(AppState& state, EventLog& log, Frontend& frontend, QObject *parent)
+Channel::Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent)
     : QObject(parent), m_state(state), m_log(log), m_frontend(frontend)
 {}
 
 QByteArray Channel::handOut(qint64 length)
 {
-    QByteArray& buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_state.SerBuffer;
     if (buffer.size() > length) {
         const QByteArray out = buffer.left(length);
         buffer.remove(0, length);
@@ -22,7 +22,7 @@ QByteArray Channel::handOut(qint64 length)
     return std::exchange(buffer, QByteArray());
 }
 
-QByteArray Channel::readWait(qint64 length, int timeout, const std::function<bool()>& poll)
+QByteArray Channel::readWait(qint64 length, int timeout, const std::function<bool()> &poll)
 {
     const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
     for (;;) {
@@ -37,7 +37,7 @@ QByteArray Channel::readWait(qint64 length, int timeout, const std::function<boo
 
 void Channel::dumpSerBuffer()
 {
-    QByteArray& buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_state.SerBuffer;
     if (buffer.isEmpty())
         return;
     m_log.LogPrint(QByteArray::number(buffer.size()) + " bytes flushed: ");

@@ -30,20 +30,20 @@ signals:
     void arrived();
 
 protected:
-    Channel(AppState& state, EventLog& log, Frontend& frontend, QObject *parent);
+    Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent);
 
     // The first `length` bytes of SerBuffer (all of it when shorter); the rest stays.
     QByteArray handOut(qint64 length);
     // Polls once, then again until SerBuffer holds `length` bytes or `timeout` units have passed; after a
     // poll that brought nothing it waits for arrived() or the deadline. Then hands out.
     // `poll` moves what has arrived into SerBuffer and tells whether it brought anything.
-    QByteArray readWait(qint64 length, int timeout, const std::function<bool()>& poll);
+    QByteArray readWait(qint64 length, int timeout, const std::function<bool()> &poll);
     // Logs the count and the hex of SerBuffer (when not empty) and empties it.
     void dumpSerBuffer();
     // busMode and the caption of a closed channel.
     void showClosed();
 
-    AppState& m_state;
-    EventLog& m_log;
-    Frontend& m_frontend;
+    AppState &m_state;
+    EventLog &m_log;
+    Frontend &m_frontend;
 };

@@ -4,7 +4,7 @@
 #include "serialchannel.h"
 #include "udpchannel.h"
 
-ChannelDispatch::ChannelDispatch(AppState& state, SerialChannel& serial, UdpChannel& udp)
+ChannelDispatch::ChannelDispatch(AppState &state, SerialChannel &serial, UdpChannel &udp)
     : m_state(state), m_serial(serial), m_udp(udp)
 {}
 
@@ -13,7 +13,7 @@ bool ChannelDispatch::udpChosen() const
     return m_state.commPort == CommPort::Udp;
 }
 
-qint16 ChannelDispatch::TryConnect(qint32& iBaud)
+qint16 ChannelDispatch::TryConnect(qint32 &iBaud)
 {
     return udpChosen() ? m_udp.TryConnectUDP(iBaud) : m_serial.TryConnectCOM(iBaud);
 }
@@ -23,7 +23,7 @@ void ChannelDispatch::CloseChannel()
     udpChosen() ? m_udp.CloseUDP() : m_serial.CloseCOM();
 }
 
-void ChannelDispatch::WriteBuf(const QByteArray& sString)
+void ChannelDispatch::WriteBuf(const QByteArray &sString)
 {
     if (udpChosen())
         m_udp.WriteBufUDP(sString);

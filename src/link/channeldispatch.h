@@ -12,12 +12,12 @@ class UdpChannel;
 class ChannelDispatch
 {
 public:
-    ChannelDispatch(AppState& state, SerialChannel& serial, UdpChannel& udp);
+    ChannelDispatch(AppState &state, SerialChannel &serial, UdpChannel &udp);
 
     // Opens the channel and identifies the gateway: 0 when the caller may go on.
-    qint16 TryConnect(qint32& iBaud);
+    qint16 TryConnect(qint32 &iBaud);
     void CloseChannel();
-    void WriteBuf(const QByteArray& sString);
+    void WriteBuf(const QByteArray &sString);
     // At most `length` bytes, once `length` are there or after `timeout` wait units.
     QByteArray ReadWait(qint64 length, int timeout);
     // One poll, then at most `length` bytes. Never waits.
@@ -27,7 +27,7 @@ public:
 private:
     bool udpChosen() const;
 
-    AppState& m_state;
-    SerialChannel& m_serial;
-    UdpChannel& m_udp;
+    AppState &m_state;
+    SerialChannel &m_serial;
+    UdpChannel &m_udp;
 };

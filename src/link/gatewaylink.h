@@ -11,12 +11,12 @@
 class GatewayLink
 {
 public:
-    GatewayLink(AppState& state, EventLog& log, Frontend& frontend, UdpPorts ports = {});
+    GatewayLink(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports = {});
 
-    ModComm& modComm() { return m_modComm; }
-    SerialChannel& serial() { return m_serial; }
-    UdpChannel& udp() { return m_udp; }
-    ChannelDispatch& dispatch() { return m_dispatch; }
+    ModComm &modComm() { return m_modComm; }
+    SerialChannel &serial() { return m_serial; }
+    UdpChannel &udp() { return m_udp; }
+    ChannelDispatch &dispatch() { return m_dispatch; }
 
 private:
     ModComm m_modComm;

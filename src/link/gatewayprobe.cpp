@@ -5,11 +5,11 @@
 #include "eventlog.h"
 #include "frontend.h"
 
-GatewayProbe::GatewayProbe(AppState& state, EventLog& log, Frontend& frontend)
+GatewayProbe::GatewayProbe(AppState &state, EventLog &log, Frontend &frontend)
     : m_state(state), m_log(log), m_frontend(frontend)
 {}
 
-GatewayProbe::Result GatewayProbe::run(const Link& link)
+GatewayProbe::Result GatewayProbe::run(const Link &link)
 {
     if (!link.write(QByteArrayLiteral("@q")))
         return Result::WriteFailed;

@@ -18,7 +18,7 @@ public:
     struct Link
     {
         // False when the bytes could not be sent at all.
-        std::function<bool(const QByteArray&)> write;
+        std::function<bool(const QByteArray &)> write;
         std::function<QByteArray(qint64 length, int timeout)> readWait;
         std::function<void()> flush;
     };
@@ -32,12 +32,12 @@ public:
     static constexpr qint64 ReplyLength = 1024;
     static constexpr int ReplyTimeout = 5;
 
-    GatewayProbe(AppState& state, EventLog& log, Frontend& frontend);
+    GatewayProbe(AppState &state, EventLog &log, Frontend &frontend);
 
-    Result run(const Link& link);
+    Result run(const Link &link);
 
 private:
-    AppState& m_state;
-    EventLog& m_log;
-    Frontend& m_frontend;
+    AppState &m_state;
+    EventLog &m_log;
+    Frontend &m_frontend;
 };

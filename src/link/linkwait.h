@@ -13,7 +13,7 @@ namespace LinkWait {
 
 // Returns at once when the deadline has passed. `sender` may be null: then only the deadline ends it.
 template<typename Sender, typename Signal>
-void untilSignal(const Sender *sender, Signal signal, const QDeadlineTimer& deadline)
+void untilSignal(const Sender *sender, Signal signal, const QDeadlineTimer &deadline)
 {
     using namespace std::chrono;
     const auto remaining = ceil<milliseconds>(deadline.remainingTimeAsDuration());

@@ -28,7 +28,7 @@ const QString NotOpenText = QStringLiteral("The port is not open.");
 
 // A pseudo-terminal refuses the modem-line and some line-setting calls with ENOTTY; the line works all
 // the same, so such a refusal does not fail an open.
-bool refusedAsNoTty(const QSerialPort& handle)
+bool refusedAsNoTty(const QSerialPort &handle)
 {
 #ifdef Q_OS_UNIX
     return handle.errorString() == QString::fromLocal8Bit(std::strerror(ENOTTY));
@@ -38,7 +38,7 @@ bool refusedAsNoTty(const QSerialPort& handle)
 #endif
 }
 
-std::optional<QSerialPort::Parity> parityFrom(const QString& value)
+std::optional<QSerialPort::Parity> parityFrom(const QString &value)
 {
     if (value.size() != 1)
         return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<QSerialPort::Parity> parityFrom(const QString& value)
     }
 }
 
-std::optional<QSerialPort::StopBits> stopBitsFrom(const QString& value)
+std::optional<QSerialPort::StopBits> stopBitsFrom(const QString &value)
 {
     if (value == u"1")
         return QSerialPort::OneStop;
@@ -83,7 +83,7 @@ ModComm::ModComm(QObject *parent) : QObject(parent)
 ModComm::~ModComm()
 {
     // The ports close with their objects; nothing must be signalled from a half-destroyed module.
-    for (CommPortEntry& e : commPorts)
+    for (CommPortEntry &e : commPorts)
         e.handle.disconnect(this);
 }
 
@@ -103,7 +103,7 @@ bool ModComm::isOpen(qint16 port) const
     return e && e->isOpen;
 }
 
-void ModComm::setDevicePath(qint16 port, const QString& path)
+void ModComm::setDevicePath(qint16 port, const QString &path)
 {
     if (port >= FirstPort && port <= LastPort)
         m_devicePaths[port - 1] = path.isEmpty() ? defaultDevicePath(port) : path;
@@ -125,7 +125,7 @@ QString ModComm::defaultDevicePath(qint16 port)
 #endif
 }
 
-QString ModComm::deviceFor(const QString& name) const
+QString ModComm::deviceFor(const QString &name) const
 {
     for (qint16 port = FirstPort; port <= LastPort; ++port) {
         if (name == QStringLiteral("COM%1").arg(port))
@@ -134,12 +134,12 @@ QString ModComm::deviceFor(const QString& name) const
     return name;
 }
 
-std::optional<LineSettings> ModComm::BuildCommDCB(const QString& mode, LineSettings current)
+std::optional<LineSettings> ModComm::BuildCommDCB(const QString &mode, LineSettings current)
 {
     const QStringList parts = mode.simplified().split(u' ', Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return std::nullopt;
-    for (const QString& part : parts) {
+    for (const QString &part : parts) {
         const qsizetype eq = part.indexOf(u'=');
         if (eq <= 0 || eq == part.size() - 1)
             return std::nullopt;
@@ -175,7 +175,7 @@ std::optional<LineSettings> ModComm::BuildCommDCB(const QString& mode, LineSetti
     return current;
 }
 
-qint32 ModComm::CommOpen(qint16 port, const QString& name, const QString& mode)
+qint32 ModComm::CommOpen(qint16 port, const QString &name, const QString &mode)
 {
     CommPortEntry *e = entry(port);
     if (!e)
@@ -183,7 +183,7 @@ qint32 ModComm::CommOpen(qint16 port, const QString& name, const QString& mode)
     if (e->isOpen)
         return CommRecordError(QStringLiteral("CommOpen"), PortInUse, QStringLiteral("Port in use."));
 
-    QSerialPort& handle = e->handle;
+    QSerialPort &handle = e->handle;
     handle.clearError();
     handle.setPortName(deviceFor(name));
     // Exclusive: QSerialPort locks the device against every other user.
@@ -214,7 +214,7 @@ qint32 ModComm::CommOpen(qint16 port, const QString& name, const QString& mode)
     return applyLineSettings(handle, *wanted);
 }
 
-qint32 ModComm::applyLineSettings(QSerialPort& handle, const LineSettings& settings)
+qint32 ModComm::applyLineSettings(QSerialPort &handle, const LineSettings &settings)
 {
     const auto step = [&](bool done) {
         if (done || refusedAsNoTty(handle)) {
@@ -238,7 +238,7 @@ qint32 ModComm::CommClose(qint16 port)
         return recordBadPort(QStringLiteral("CommClose"), port);
     if (!e->isOpen)
         return 0;
-    QSerialPort& handle = e->handle;
+    QSerialPort &handle = e->handle;
     handle.clearError();
     handle.close();
     // QSerialPort lets go of the device even when restoring its settings failed; the entry follows it, or
@@ -254,7 +254,7 @@ qint32 ModComm::CommFlush(qint16 port)
     CommPortEntry *e = entry(port);
     if (!e)
         return recordBadPort(QStringLiteral("CommFlush"), port);
-    QSerialPort& handle = e->handle;
+    QSerialPort &handle = e->handle;
     const QString source = QStringLiteral("CommFlush (PurgeComm)");
     if (!handle.isOpen())
         return CommRecordError(source, QSerialPort::NotOpenError, NotOpenText);
@@ -264,7 +264,7 @@ qint32 ModComm::CommFlush(qint16 port)
     return 0;
 }
 
-qint32 ModComm::CommRead(qint16 port, QByteArray& data, qint32 size)
+qint32 ModComm::CommRead(qint16 port, QByteArray &data, qint32 size)
 {
     data.clear();
     CommPortEntry *e = entry(port);
@@ -274,7 +274,7 @@ qint32 ModComm::CommRead(qint16 port, QByteArray& data, qint32 size)
     }
     LinkWait::eventPass();
 
-    QSerialPort& handle = e->handle;
+    QSerialPort &handle = e->handle;
     const QString status = QStringLiteral("CommRead (ClearCommError)");
     if (!handle.isOpen()) {
         CommRecordError(status, QSerialPort::NotOpenError, NotOpenText);
@@ -299,14 +299,14 @@ qint32 ModComm::CommRead(qint16 port, QByteArray& data, qint32 size)
     return static_cast<qint32>(count);
 }
 
-qint32 ModComm::CommWrite(qint16 port, const QByteArray& data)
+qint32 ModComm::CommWrite(qint16 port, const QByteArray &data)
 {
     CommPortEntry *e = entry(port);
     if (!e) {
         recordBadPort(QStringLiteral("CommWrite"), port);
         return 0;
     }
-    QSerialPort& handle = e->handle;
+    QSerialPort &handle = e->handle;
     const QString writeStep = QStringLiteral("CommWrite (WriteFile)");
     if (!handle.isOpen()) {
         LinkWait::eventPass();
@@ -337,7 +337,7 @@ qint32 ModComm::CommWrite(qint16 port, const QByteArray& data)
     return static_cast<qint32>(written);
 }
 
-qint32 ModComm::CommErrorMessage(QString& message) const
+qint32 ModComm::CommErrorMessage(QString &message) const
 {
     message = QStringLiteral("Error (%1): %2 - %3")
                   .arg(commError.code)
@@ -345,13 +345,13 @@ qint32 ModComm::CommErrorMessage(QString& message) const
     return commError.code;
 }
 
-qint32 ModComm::CommRecordError(const QString& source, qint32 code, const QString& description)
+qint32 ModComm::CommRecordError(const QString &source, qint32 code, const QString &description)
 {
     commError = {code, source, description};
     return code;
 }
 
-qint32 ModComm::CommRecordError(const QString& source, QSerialPort& handle)
+qint32 ModComm::CommRecordError(const QString &source, QSerialPort &handle)
 {
     // A failure must never read as success, even if the port left no error behind.
     const qint32 code = handle.error() != QSerialPort::NoError ? handle.error() : QSerialPort::UnknownError;
@@ -360,8 +360,8 @@ qint32 ModComm::CommRecordError(const QString& source, QSerialPort& handle)
     return CommRecordError(source, code, description);
 }
 
-qint32 ModComm::CommRecordPortError(const QString& source, qint32 code, const QString& description,
-                                    QSerialPort& handle)
+qint32 ModComm::CommRecordPortError(const QString &source, qint32 code, const QString &description,
+                                    QSerialPort &handle)
 {
     const qint32 flags = handle.error();
     handle.clearError();
@@ -370,13 +370,13 @@ qint32 ModComm::CommRecordPortError(const QString& source, qint32 code, const QS
                                QString::number(flags, 16).toUpper());
 }
 
-qint32 ModComm::CommRecordPortError(const QString& source, QSerialPort& handle)
+qint32 ModComm::CommRecordPortError(const QString &source, QSerialPort &handle)
 {
     const qint32 code = handle.error() != QSerialPort::NoError ? handle.error() : QSerialPort::UnknownError;
     return CommRecordPortError(source, code, handle.errorString(), handle);
 }
 
-qint32 ModComm::recordBadPort(const QString& operation, qint16 port)
+qint32 ModComm::recordBadPort(const QString &operation, qint16 port)
 {
     return CommRecordError(operation, QSerialPort::DeviceNotFoundError,
                            QStringLiteral("There is no port %1; the ports are %2 to %3.")

@@ -17,7 +17,7 @@ struct LineSettings
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
     QSerialPort::FlowControl flowControl = QSerialPort::NoFlowControl;
 
-    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+    friend bool operator==(const LineSettings &, const LineSettings &) = default;
 };
 
 struct CommPortEntry
@@ -68,28 +68,28 @@ public:
     ~ModComm() override;
 
     // 0 on success, else the error code (also kept in commError()).
-    qint32 CommOpen(qint16 port, const QString& name, const QString& mode);
+    qint32 CommOpen(qint16 port, const QString &name, const QString &mode);
     qint32 CommClose(qint16 port);
     qint32 CommFlush(qint16 port);
     // The count read (0 when nothing is queued), or -1 on failure. Never waits for bytes not yet queued.
-    qint32 CommRead(qint16 port, QByteArray& data, qint32 size);
+    qint32 CommRead(qint16 port, QByteArray &data, qint32 size);
     // The count written, or -1 on failure (0 for a port number outside 1 to 4).
-    qint32 CommWrite(qint16 port, const QByteArray& data);
+    qint32 CommWrite(qint16 port, const QByteArray &data);
     // "Error (" code "): " source " - " description; returns the code.
-    qint32 CommErrorMessage(QString& message) const;
+    qint32 CommErrorMessage(QString &message) const;
 
     bool isOpen(qint16 port) const;
 
     // The device behind COMn. A path is taken as typed (pseudo-terminals and links are not listed by the
     // system's port enumeration); an empty path restores the default.
-    void setDevicePath(qint16 port, const QString& path);
+    void setDevicePath(qint16 port, const QString &path);
     QString devicePath(qint16 port) const;
     static QString defaultDevicePath(qint16 port);
 
     // Applies a mode string such as "baud=115200 parity=N data=8 stop=1" over `current`; flow control is
     // always turned off. Keys may come in any order and case; a key left out keeps its value. Nothing on a
     // malformed string.
-    static std::optional<LineSettings> BuildCommDCB(const QString& mode, LineSettings current);
+    static std::optional<LineSettings> BuildCommDCB(const QString &mode, LineSettings current);
 
 signals:
     // Bytes have reached the queue of an open port.
@@ -98,17 +98,17 @@ signals:
 private:
     CommPortEntry *entry(qint16 port);
     const CommPortEntry *entry(qint16 port) const;
-    QString deviceFor(const QString& name) const;
+    QString deviceFor(const QString &name) const;
 
-    qint32 CommRecordError(const QString& source, qint32 code, const QString& description);
+    qint32 CommRecordError(const QString &source, qint32 code, const QString &description);
     // Takes the code and text of the port's pending error, and clears it.
-    qint32 CommRecordError(const QString& source, QSerialPort& handle);
+    qint32 CommRecordError(const QString &source, QSerialPort &handle);
     // As CommRecordError, then appends the port's error flags (the pending error left after the step).
-    qint32 CommRecordPortError(const QString& source, qint32 code, const QString& description,
-                               QSerialPort& handle);
-    qint32 CommRecordPortError(const QString& source, QSerialPort& handle);
-    qint32 recordBadPort(const QString& operation, qint16 port);
-    qint32 applyLineSettings(QSerialPort& handle, const LineSettings& settings);
+    qint32 CommRecordPortError(const QString &source, qint32 code, const QString &description,
+                               QSerialPort &handle);
+    qint32 CommRecordPortError(const QString &source, QSerialPort &handle);
+    qint32 recordBadPort(const QString &operation, qint16 port);
+    qint32 applyLineSettings(QSerialPort &handle, const LineSettings &settings);
 
     std::array<CommPortEntry, LastPort> commPorts; // ports 1 to 4
     std::array<QString, LastPort> m_devicePaths;

@@ -6,14 +6,14 @@
 #include "gatewayprobe.h"
 #include "modcomm.h"
 
-SerialChannel::SerialChannel(AppState& state, EventLog& log, Frontend& frontend, ModComm& comm,
+SerialChannel::SerialChannel(AppState &state, EventLog &log, Frontend &frontend, ModComm &comm,
                              QObject *parent)
     : Channel(state, log, frontend, parent), m_comm(comm)
 {
     connect(&m_comm, &ModComm::dataArrived, this, &Channel::arrived);
 }
 
-qint16 SerialChannel::TryConnectCOM(qint32& iBaud)
+qint16 SerialChannel::TryConnectCOM(qint32 &iBaud)
 {
     m_log.LogPrint("COM port initialize");
     m_commStatus = m_comm.CommClose(m_state.commPort);
@@ -30,7 +30,7 @@ qint16 SerialChannel::TryConnectCOM(qint32& iBaud)
     m_log.LogPrint("TRYING communication");
     FlushCOM();
     const GatewayProbe::Link link{
-        [this](const QByteArray& bytes) {
+        [this](const QByteArray &bytes) {
             WriteBufCOM(bytes);
             return true;
         },
@@ -47,7 +47,7 @@ void SerialChannel::CloseCOM()
     m_log.LogPrint("SERIAL CHANNEL CLOSED");
 }
 
-void SerialChannel::WriteBufCOM(const QByteArray& sString)
+void SerialChannel::WriteBufCOM(const QByteArray &sString)
 {
     for (char byte : sString)
         m_commStatus = m_comm.CommWrite(m_state.commPort, QByteArray(1, byte));

@@ -13,14 +13,14 @@ class SerialChannel : public Channel
     Q_OBJECT
 
 public:
-    SerialChannel(AppState& state, EventLog& log, Frontend& frontend, ModComm& comm,
+    SerialChannel(AppState &state, EventLog &log, Frontend &frontend, ModComm &comm,
                   QObject *parent = nullptr);
 
     // 0: open and the gateway answered; 1: open, no answer; else the port module's error code, after the
     // "COM Error: " box.
-    qint16 TryConnectCOM(qint32& iBaud);
+    qint16 TryConnectCOM(qint32 &iBaud);
     void CloseCOM();
-    void WriteBufCOM(const QByteArray& sString);
+    void WriteBufCOM(const QByteArray &sString);
     QByteArray ReadWaitCOM(qint64 length, int timeout);
     QByteArray ReadNoWaitCOM(qint64 length);
     void FlushCOM();
@@ -32,7 +32,7 @@ public:
 private:
     bool pollCOM();
 
-    ModComm& m_comm;
+    ModComm &m_comm;
     qint32 m_commStatus = 0;
     QString m_commErrorText;
 };

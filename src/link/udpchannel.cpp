@@ -10,13 +10,13 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
-UdpChannel::UdpChannel(AppState& state, EventLog& log, Frontend& frontend, UdpPorts ports, QObject *parent)
+UdpChannel::UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports, QObject *parent)
     : Channel(state, log, frontend, parent), m_ports(ports)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
 
-qint16 UdpChannel::TryConnectUDP(qint32& iBaud)
+qint16 UdpChannel::TryConnectUDP(qint32 &iBaud)
 {
     Q_UNUSED(iBaud);
     m_log.LogPrint("UDP port initialize");
@@ -24,7 +24,7 @@ qint16 UdpChannel::TryConnectUDP(qint32& iBaud)
     if (!setUpSocket())
         return setUpFailed();
     const GatewayProbe::Link link{
-        [this](const QByteArray& bytes) { return WriteBufUDP(bytes); },
+        [this](const QByteArray &bytes) { return WriteBufUDP(bytes); },
         [this](qint64 length, int timeout) { return ReadWaitUDP(length, timeout); },
         [this] { FlushUDP(); },
     };
@@ -63,7 +63,7 @@ bool UdpChannel::setUpSocket()
 
 std::optional<QHostAddress> UdpChannel::gatewayAddress() const
 {
-    const QString& text = m_state.udpText;
+    const QString &text = m_state.udpText;
     QHostAddress literal;
     if (literal.setAddress(text))
         return literal;
@@ -73,7 +73,7 @@ std::optional<QHostAddress> UdpChannel::gatewayAddress() const
     // A name: look it up, but never hold the window longer than the lookup timeout.
     std::optional<QHostInfo> found;
     QEventLoop loop;
-    const int id = QHostInfo::lookupHost(text, &loop, [&found, &loop](const QHostInfo& info) {
+    const int id = QHostInfo::lookupHost(text, &loop, [&found, &loop](const QHostInfo &info) {
         found = info;
         loop.quit();
     });
@@ -86,7 +86,7 @@ std::optional<QHostAddress> UdpChannel::gatewayAddress() const
         return std::nullopt;
     }
     const QList<QHostAddress> addresses = found->addresses();
-    for (const QHostAddress& address : addresses) {
+    for (const QHostAddress &address : addresses) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
             return address;
     }
@@ -102,7 +102,7 @@ void UdpChannel::CloseUDP()
     m_log.LogPrint("UDP CHANNEL CLOSED");
 }
 
-bool UdpChannel::WriteBufUDP(const QByteArray& sString)
+bool UdpChannel::WriteBufUDP(const QByteArray &sString)
 {
     m_state.udpTimeout = 0;
     if (m_socket.state() != QAbstractSocket::ConnectedState)

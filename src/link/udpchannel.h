@@ -27,15 +27,15 @@ public:
     // A gateway given by name is looked up for at most this long.
     static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
 
-    UdpChannel(AppState& state, EventLog& log, Frontend& frontend, UdpPorts ports = {},
+    UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports = {},
                QObject *parent = nullptr);
 
     // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
     // "UDP connection error - restart the app"). The baud rate is not used.
-    qint16 TryConnectUDP(qint32& iBaud);
+    qint16 TryConnectUDP(qint32 &iBaud);
     void CloseUDP();
     // Sends one datagram; false when the socket could not send it.
-    bool WriteBufUDP(const QByteArray& sString);
+    bool WriteBufUDP(const QByteArray &sString);
     QByteArray ReadWaitUDP(qint64 length, int timeout);
     QByteArray ReadNoWaitUDP(qint64 length);
     void FlushUDP();

@@ -3,7 +3,7 @@
 #include "appstate.h"
 #include "channeldispatch.h"
 
-SessionControl::SessionControl(AppState& state, ChannelDispatch& dispatch)
+SessionControl::SessionControl(AppState &state, ChannelDispatch &dispatch)
     : m_state(state), m_dispatch(dispatch)
 {}
 

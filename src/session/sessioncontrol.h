@@ -8,11 +8,11 @@ class ChannelDispatch;
 class SessionControl
 {
 public:
-    SessionControl(AppState& state, ChannelDispatch& dispatch);
+    SessionControl(AppState &state, ChannelDispatch &dispatch);
 
     void queryClicked();
 
 private:
-    AppState& m_state;
-    ChannelDispatch& m_dispatch;
+    AppState &m_state;
+    ChannelDispatch &m_dispatch;
 };

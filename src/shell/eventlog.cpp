@@ -9,17 +9,17 @@ EventLog::EventLog(QObject *parent) : QObject(parent)
     m_runs.push_back({0, 0});
 }
 
-void EventLog::LogPrint(const QByteArray& The_Data, quint32 ThisColor)
+void EventLog::LogPrint(const QByteArray &The_Data, quint32 ThisColor)
 {
     append(The_Data + "\r\n", ThisColor);
 }
 
-void EventLog::LogPrintCont(const QByteArray& The_Data, quint32 ThisColor)
+void EventLog::LogPrintCont(const QByteArray &The_Data, quint32 ThisColor)
 {
     append(The_Data, ThisColor);
 }
 
-void EventLog::LogPrintHex(const QByteArray& The_Data, quint32 ThisColor)
+void EventLog::LogPrintHex(const QByteArray &The_Data, quint32 ThisColor)
 {
     append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor);
 }
@@ -41,7 +41,7 @@ void EventLog::append(QByteArrayView bytes, quint32 colour)
 std::vector<EventLog::ColourRun> EventLog::colourRuns(qint64 from, qint64 to) const
 {
     auto first = std::upper_bound(m_runs.begin(), m_runs.end(), from,
-                                  [](qint64 pos, const ColourRun& run) { return pos < run.start; });
+                                  [](qint64 pos, const ColourRun &run) { return pos < run.start; });
     if (first != m_runs.begin())
         --first;
     std::vector<ColourRun> runs;

@@ -27,16 +27,16 @@ public:
     explicit EventLog(QObject *parent = nullptr);
 
     // The text, then CR LF.
-    void LogPrint(const QByteArray& The_Data, quint32 ThisColor = 0);
-    void LogPrint(const QString& The_Data, quint32 ThisColor = 0)
+    void LogPrint(const QByteArray &The_Data, quint32 ThisColor = 0);
+    void LogPrint(const QString &The_Data, quint32 ThisColor = 0)
     {
         LogPrint(The_Data.toLatin1(), ThisColor);
     }
     void LogPrint(const char *The_Data, quint32 ThisColor = 0) { LogPrint(QByteArray(The_Data), ThisColor); }
 
     // The text alone, no line end.
-    void LogPrintCont(const QByteArray& The_Data, quint32 ThisColor = 0);
-    void LogPrintCont(const QString& The_Data, quint32 ThisColor = 0)
+    void LogPrintCont(const QByteArray &The_Data, quint32 ThisColor = 0);
+    void LogPrintCont(const QString &The_Data, quint32 ThisColor = 0)
     {
         LogPrintCont(The_Data.toLatin1(), ThisColor);
     }
@@ -46,20 +46,20 @@ public:
     }
 
     // The same as LogPrintCont; used for what goes to and comes from the gateway.
-    void LogPrintContSer(const QByteArray& The_Data, quint32 ThisColor = 0)
+    void LogPrintContSer(const QByteArray &The_Data, quint32 ThisColor = 0)
     {
         LogPrintCont(The_Data, ThisColor);
     }
-    void LogPrintContSer(const QString& The_Data, quint32 ThisColor = 0)
+    void LogPrintContSer(const QString &The_Data, quint32 ThisColor = 0)
     {
         LogPrintCont(The_Data, ThisColor);
     }
     void LogPrintContSer(const char *The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
 
     // The bytes as hex pairs, each followed by a blank, then CR LF.
-    void LogPrintHex(const QByteArray& The_Data, quint32 ThisColor = 0);
+    void LogPrintHex(const QByteArray &The_Data, quint32 ThisColor = 0);
 
-    const LogText& text() const { return m_text; }
+    const LogText &text() const { return m_text; }
     QByteArray toBytes() const { return m_text.text(); }
     // The colour runs that cover [from, to): the run in force at `from` first.
     std::vector<ColourRun> colourRuns(qint64 from, qint64 to) const;

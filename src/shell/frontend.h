@@ -10,9 +10,9 @@ class Frontend
 public:
     virtual ~Frontend() = default;
 
-    virtual void setCaption(const QString& caption) = 0;
+    virtual void setCaption(const QString &caption) = 0;
     // A box with the text and a single OK button; returns when the operator has closed it.
-    virtual void showMessage(const QString& text) = 0;
+    virtual void showMessage(const QString &text) = 0;
     // Shows the buttons of the idle window, the session or the serial monitor.
     virtual void showLinkMode(quint8 linkMode) = 0;
 };

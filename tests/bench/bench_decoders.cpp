@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t streamLength = 65536; // a power of two
 
-void layOut(DeviceTable& table)
+void layOut(DeviceTable &table)
 {
     table.setCols(DeviceTable::ColumnCount);
     table.setRows(1);
@@ -70,14 +70,14 @@ struct Stream
 };
 
 template<typename Decode>
-void run(benchmark::State& state, Decode decode, const std::vector<QByteArray>& fill, const Stream& stream)
+void run(benchmark::State &state, Decode decode, const std::vector<QByteArray> &fill, const Stream &stream)
 {
     DeviceTable table;
     TelegramStore rowTlg;
     layOut(table);
     qint64 announcements = 0;
     QObject::connect(&table, &DeviceTable::dataChanged, [&] { ++announcements; });
-    for (const QByteArray& frame : fill)
+    for (const QByteArray &frame : fill)
         decode(frame, table, rowTlg);
     table.flushChanges();
     if (table.rows() != int(fill.size()) + 1)
@@ -88,7 +88,7 @@ void run(benchmark::State& state, Decode decode, const std::vector<QByteArray>& 
     std::size_t i = 0;
     for (auto _ : state) {
         const int device = stream.order[i++ & (streamLength - 1)];
-        quint8& k = step[std::size_t(device)];
+        quint8 &k = step[std::size_t(device)];
         k = quint8((k + 1) % stream.cycle);
         decode(stream.telegram(device, k), table, rowTlg);
         // One telegram per event-loop turn, as the receive tick reads them: the costliest case. This is what
@@ -108,7 +108,7 @@ std::vector<int> randomOrder(int devices, int active)
 {
     std::mt19937 random(7);
     std::vector<int> order(streamLength);
-    for (int& d : order)
+    for (int &d : order)
         d = int(random() % unsigned(active)) * (devices / active);
     return order;
 }
@@ -134,7 +134,7 @@ QByteArray scsTelegram(int device, int step)
     return scsFrame(0xB8, address, line, states[step / 2]);
 }
 
-void decodeKnx(benchmark::State& state)
+void decodeKnx(benchmark::State &state)
 {
     const int devices = int(state.range(0));
     std::vector<QByteArray> fill;
@@ -145,7 +145,7 @@ void decodeKnx(benchmark::State& state)
     run(state, decodeKnxTlg, fill, Stream{randomOrder(devices, int(state.range(1))), 6, knxTelegram});
 }
 
-void decodeScs(benchmark::State& state)
+void decodeScs(benchmark::State &state)
 {
     const int devices = int(state.range(0));
     std::vector<QByteArray> fill;

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // A table laid out as the window lays it out at start: twelve columns and the title row alone.
-inline void layOut(DeviceTable& table)
+inline void layOut(DeviceTable &table)
 {
     const QStringList titles = {
         QStringLiteral("Line"),   QStringLiteral("Adrs"),        QStringLiteral("Sub"),
@@ -22,7 +22,7 @@ inline void layOut(DeviceTable& table)
 }
 
 // The texts of a row's twelve cells joined by '|', so a whole row compares in one line.
-inline QString rowText(const DeviceTable& table, int row)
+inline QString rowText(const DeviceTable &table, int row)
 {
     QStringList cells;
     for (int c = 0; c < DeviceTable::ColumnCount; ++c)
@@ -31,7 +31,7 @@ inline QString rowText(const DeviceTable& table, int row)
 }
 
 // The filled slots of a row as "slot=HEX", blank-separated, in slot order.
-inline QString slotText(const TelegramStore& store, int row)
+inline QString slotText(const TelegramStore &store, int row)
 {
     QStringList filled;
     for (int s = 0; s < TelegramStore::slotCount; ++s) {
@@ -42,7 +42,7 @@ inline QString slotText(const TelegramStore& store, int row)
     return filled.join(u' ');
 }
 
-inline QString colourName(const QColor& colour)
+inline QString colourName(const QColor &colour)
 {
     if (colour == CellColour::yellow)
         return QStringLiteral("yellow");
@@ -60,7 +60,7 @@ inline QByteArray hex(const char *text)
 
 // How a row's cells are formatted, where it differs from what the decoders promise: status cells are never
 // bold, command cells that hold a text are green and bold, the others have neither. Empty when all hold.
-inline QString formatFaults(const DeviceTable& table, int row)
+inline QString formatFaults(const DeviceTable &table, int row)
 {
     QStringList faults;
     if (table.bold(row, DeviceTable::Status))

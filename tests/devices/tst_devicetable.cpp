@@ -14,9 +14,9 @@ class TestDeviceTable : public QObject
     Q_OBJECT
 
     // A laid-out table holding one device row per (line, address) pair, in order.
-    static void addDevices(DeviceTable& table, const KeyList& keys)
+    static void addDevices(DeviceTable &table, const KeyList &keys)
     {
-        for (const QStringList& key : keys) {
+        for (const QStringList &key : keys) {
             const int row = table.rows();
             table.setRows(row + 1);
             table.setText(row, DeviceTable::Line, key.at(0));
@@ -25,7 +25,7 @@ class TestDeviceTable : public QObject
     }
 
     // What a scan from row 0 finds: the first row whose cells hold exactly the key.
-    static int scan(const DeviceTable& table, const QString& line, const QString& adrs)
+    static int scan(const DeviceTable &table, const QString &line, const QString &adrs)
     {
         for (int r = 0; r < table.rows(); ++r) {
             if (table.text(r, DeviceTable::Line) == line && table.text(r, DeviceTable::Adrs) == adrs)
@@ -216,7 +216,7 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("firstKeyAfter");
 
-        const auto keys = [](const QString& text) {
+        const auto keys = [](const QString &text) {
             QList<int> codes;
             for (QChar c : text)
                 codes.append(c.unicode());
@@ -343,7 +343,7 @@ private slots:
     {
         DeviceTable table;
         layOut(table);
-        for (const auto& [r, c] :
+        for (const auto &[r, c] :
              std::initializer_list<std::pair<int, int>>{{-1, 0}, {0, -1}, {1, 0}, {0, 12}}) {
             table.setText(r, c, u"x"_s);
             QCOMPARE(table.text(r, c), QString());
@@ -454,7 +454,7 @@ private slots:
                 const QString adrs = table.text(r, DeviceTable::Adrs);
                 QCOMPARE(table.rowOf(line, adrs), scan(table, line, adrs));
             }
-            for (const QString& line : values)
+            for (const QString &line : values)
                 QCOMPARE(table.rowOf(line, u"12"_s), scan(table, line, u"12"_s));
         }
     }

@@ -167,7 +167,7 @@ private slots:
         layOut(table);
         if (!type.isEmpty())
             table.setText(table.findGridRow(u"0B"_s, u"13"_s), DeviceTable::Tipo, type);
-        for (const QString& b : before)
+        for (const QString &b : before)
             decodeKnxTlg(QByteArray::fromHex(b.toLatin1()), table, rowTlg);
         decodeKnxTlg(frame, table, rowTlg);
 

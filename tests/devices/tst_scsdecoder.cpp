@@ -122,7 +122,7 @@ private slots:
         DeviceTable table;
         TelegramStore rowTlg;
         layOut(table);
-        for (const QString& b : before)
+        for (const QString &b : before)
             decodeScsTlg(QByteArray::fromHex(b.toLatin1()), table, rowTlg);
         decodeScsTlg(frame, table, rowTlg);
 
@@ -156,7 +156,7 @@ private slots:
     {
         const std::pair<quint8, quint8> opposites[] = {
             {Scs::on, Scs::off}, {Scs::off, Scs::on}, {Scs::dimUp, Scs::dimDown}, {Scs::dimDown, Scs::dimUp}};
-        for (const auto& [value, opposite] : opposites) {
+        for (const auto &[value, opposite] : opposites) {
             const quint8 mask = value ^ opposite;
             QVERIFY(mask == Scs::switchMask || mask == Scs::dimMask);
             for (int address : {0x01, 0x31, 0x7F, 0xB7, 0xFF}) {

@@ -3,7 +3,7 @@
 
 // Only whole group telegrams are learned: a decoded control byte, a paired group address, and every byte
 // up to the check byte that the length nibble announces.
-static bool wholeKnxTelegram(const QByteArray& t, int slot)
+static bool wholeKnxTelegram(const QByteArray &t, int slot)
 {
     if (slot == TelegramStore::Unused || t.size() < Knx::minimumSize)
         return false;

@@ -3,7 +3,7 @@
 
 // Only whole command frames are learned: seven bytes from A8 to A3 with 00 as byte 3, in a switch or
 // dimming slot.
-static bool wholeScsTelegram(const QByteArray& t, int slot)
+static bool wholeScsTelegram(const QByteArray &t, int slot)
 {
     const bool scsSlot = slot == TelegramStore::SwitchOn || slot == TelegramStore::SwitchOff ||
                          slot == TelegramStore::DimUp || slot == TelegramStore::DimDown;

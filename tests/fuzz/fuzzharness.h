@@ -66,7 +66,7 @@ inline QString keyText(quint8 arg)
     }
 }
 
-inline void operate(DeviceTable& table, int op, quint8 arg)
+inline void operate(DeviceTable &table, int op, quint8 arg)
 {
     static const QString types[] = {QString(),
                                     QStringLiteral("LUCE"),
@@ -125,7 +125,7 @@ inline void operate(DeviceTable& table, int op, quint8 arg)
 // What must hold whatever the input: the index answers as a scan from row 0 would, the current cell is
 // inside the table, the model's shape follows the grid, and every learned telegram is a whole one.
 template<typename SlotCheck>
-void checkInvariants(const DeviceTable& table, const TelegramStore& rowTlg, SlotCheck slotIsWhole)
+void checkInvariants(const DeviceTable &table, const TelegramStore &rowTlg, SlotCheck slotIsWhole)
 {
     QHash<std::pair<QString, QString>, int> first;
     for (int r = 0; r < table.rows(); ++r) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
-void replay(const std::filesystem::path& file)
+void replay(const std::filesystem::path &file)
 {
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -28,7 +28,7 @@ int main(int argc, char **argv)
         const std::filesystem::path path(argv[i]);
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(path)) {
-            for (const auto& entry : std::filesystem::directory_iterator(path)) {
+            for (const auto &entry : std::filesystem::directory_iterator(path)) {
                 if (entry.is_regular_file())
                     files.push_back(entry.path());
             }
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
             files.push_back(path);
         }
         std::sort(files.begin(), files.end());
-        for (const auto& file : files) {
+        for (const auto &file : files) {
             replay(file);
             ++count;
         }

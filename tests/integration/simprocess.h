@@ -16,7 +16,7 @@ class SimProcess
 public:
     static constexpr std::chrono::seconds StartTimeout{10};
 
-    explicit SimProcess(const QStringList& options)
+    explicit SimProcess(const QStringList &options)
     {
         m_arguments = QStringList{"--udp",  "127.0.0.1:0", "--no-tcp", "--pty", m_dir.filePath("ttyPontebox"),
                                   "--rate", "0",           "--quiet"} +

@@ -14,7 +14,7 @@ enum class Line { Serial, Udp };
 // The window's side: state, log, frontend and link, on COM2 (the simulator's pty) or on UDP.
 struct Tool
 {
-    Tool(Line channel, const SimProcess& sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
+    Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
     {
         state.udpText = QStringLiteral("127.0.0.1");
         link.modComm().setDevicePath(2, sim.ptyPath);
@@ -60,7 +60,7 @@ private slots:
         const QString idle = QStringLiteral("Ponteva");
         const QByteArray failed = "K.O. - communication failed...\r\n";
         for (Line channel : {Line::Serial, Line::Udp}) {
-            const auto row = [channel](const char *name) -> QTestData& {
+            const auto row = [channel](const char *name) -> QTestData & {
                 return QTest::addRow("%s, %s", channel == Line::Serial ? "serial" : "udp", name) << channel;
             };
             row("KNX gateway") << QStringList{}

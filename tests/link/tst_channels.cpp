@@ -35,7 +35,7 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch& channel = rig.link.dispatch();
+        ChannelDispatch &channel = rig.link.dispatch();
         rig.gateway.send("ABCDE");
         QCOMPARE(channel.ReadNoWait(1), QByteArray("A"));
         QCOMPARE(rig.state.SerBuffer, QByteArray("BCDE"));
@@ -66,7 +66,7 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch& channel = rig.link.dispatch();
+        ChannelDispatch &channel = rig.link.dispatch();
         rig.state.SerBuffer = "xy";
         rig.gateway.send("1234");
         QTimer::singleShot(300, &rig.gateway, [&] { rig.gateway.send("5678"); });
@@ -96,7 +96,7 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch& channel = rig.link.dispatch();
+        ChannelDispatch &channel = rig.link.dispatch();
         rig.gateway.send("qk");
         QTimer::singleShot(150, &rig.gateway, [&] { rig.gateway.send("KNX"); });
         QCOMPARE(channel.ReadWait(1024, 5), QByteArray("qkKNX"));
@@ -348,7 +348,7 @@ private slots:
         link.modComm().setDevicePath(1, serialGateway.devicePath());
         state.udpText = QStringLiteral("127.0.0.1");
         state.commPort = 1;
-        ChannelDispatch& dispatch = link.dispatch();
+        ChannelDispatch &dispatch = link.dispatch();
 
         serialGateway.answer("@q", {"qkKNX"});
         udpGateway.answer("@q", {"qkSCS"});

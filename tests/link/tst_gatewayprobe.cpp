@@ -20,7 +20,7 @@ private slots:
         const QString scs = QStringLiteral("Ponteva - SCS MODE");
         const QByteArray failed = "K.O. - communication failed...\r\n";
         for (Kind kind : {Kind::Serial, Kind::Udp}) {
-            const auto row = [kind](const char *name) -> QTestData& {
+            const auto row = [kind](const char *name) -> QTestData & {
                 return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
             };
             row("qk and KNX 2.1") << QList<QByteArray>{"qkKNX 2.1"}

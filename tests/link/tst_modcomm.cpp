@@ -10,7 +10,7 @@ namespace {
 
 const QString GoodMode = QStringLiteral("baud=115200 parity=N data=8 stop=1");
 
-QString messageOf(const ModComm& comm)
+QString messageOf(const ModComm &comm)
 {
     QString message;
     comm.CommErrorMessage(message);
@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("extra blanks") << "  baud=1200   parity=s " << true << 1200 << QSerialPort::SpaceParity
                                       << QSerialPort::Data7 << QSerialPort::TwoStop;
 
-        const auto bad = [](const char *name, const QString& mode) {
+        const auto bad = [](const char *name, const QString &mode) {
             QTest::newRow(name) << mode << false << 0 << QSerialPort::NoParity << QSerialPort::Data8
                                 << QSerialPort::OneStop;
         };
@@ -250,7 +250,7 @@ private slots:
     {
         PseudoTerminal pty;
         QByteArray atGateway;
-        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray &b) { atGateway += b; });
         ModComm comm;
         comm.setDevicePath(3, pty.slavePath());
         QCOMPARE(comm.CommOpen(3, QStringLiteral("COM3"), GoodMode), 0);
@@ -272,7 +272,7 @@ private slots:
     {
         PseudoTerminal pty;
         QByteArray atGateway;
-        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray &b) { atGateway += b; });
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
         QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
@@ -359,7 +359,7 @@ private slots:
 
         PseudoTerminal pty;
         QByteArray atGateway;
-        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray& b) { atGateway += b; });
+        connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray &b) { atGateway += b; });
         ModComm comm;
         QCOMPARE(comm.devicePath(2), ModComm::defaultDevicePath(2));
         comm.setDevicePath(2, pty.slavePath());

@@ -18,7 +18,7 @@ private slots:
 
         const QString idle = QStringLiteral("Ponteva");
         for (Kind kind : {Kind::Serial, Kind::Udp}) {
-            const auto row = [kind](const char *name) -> QTestData& {
+            const auto row = [kind](const char *name) -> QTestData & {
                 return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
             };
             row("KNX gateway") << QList<QByteArray>{"qkKNX 2.1"}

@@ -24,7 +24,7 @@ inline QStringList freeLinks()
 }
 
 // Waits, giving the event loop (or the device) a turn, until `done` holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& done, int ms = WaitMs, QIODevice *device = nullptr)
+inline bool waitUntil(const std::function<bool()> &done, int ms = WaitMs, QIODevice *device = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -91,7 +91,7 @@ public:
         m_errors += m_process.readAllStandardError();
         return m_errors;
     }
-    QProcess& process() { return m_process; }
+    QProcess &process() { return m_process; }
     // The exit code once the process has ended by itself (-1 when it did not end in time).
     int exitCode()
     {
@@ -117,7 +117,7 @@ class UdpPeer
 public:
     explicit UdpPeer(quint16 gatewayPort) : m_port(gatewayPort) { m_socket.bind(QHostAddress::LocalHost, 0); }
 
-    void send(const QByteArray& bytes) { m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_port); }
+    void send(const QByteArray &bytes) { m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_port); }
 
     void poll()
     {
@@ -140,7 +140,7 @@ public:
             },
             ms, &m_socket);
     }
-    bool waitUntil(const std::function<bool()>& done, int ms = WaitMs)
+    bool waitUntil(const std::function<bool()> &done, int ms = WaitMs)
     {
         return SimClient::waitUntil(
             [&] {
@@ -150,7 +150,7 @@ public:
             ms, &m_socket);
     }
     // Sends and waits for exactly as many bytes as `reply`; returns what came.
-    QByteArray exchange(const QByteArray& bytes, qsizetype replySize)
+    QByteArray exchange(const QByteArray &bytes, qsizetype replySize)
     {
         clear();
         send(bytes);
@@ -165,7 +165,7 @@ public:
     }
 
     // "@q" and the six opening commands, each acknowledged: the session is then open.
-    bool openSession(const QByteArray& probeReply = "qkKNX 2.1")
+    bool openSession(const QByteArray &probeReply = "qkKNX 2.1")
     {
         if (exchange("@q", probeReply.size()) != probeReply)
             return false;
@@ -192,7 +192,7 @@ private:
 };
 
 // Cuts whole link frames (length byte, then that many bytes) from the front of a stream.
-inline QList<QByteArray> takeFrames(QByteArray& stream)
+inline QList<QByteArray> takeFrames(QByteArray &stream)
 {
     QList<QByteArray> frames;
     while (!stream.isEmpty() && stream.size() >= 1 + quint8(stream[0])) {
@@ -203,7 +203,7 @@ inline QList<QByteArray> takeFrames(QByteArray& stream)
     return frames;
 }
 
-inline bool soundKnx(const QByteArray& t)
+inline bool soundKnx(const QByteArray &t)
 {
     if (t.size() < 8 || t.size() != 8 + (quint8(t[5]) & 0x0F))
         return false;
@@ -213,13 +213,13 @@ inline bool soundKnx(const QByteArray& t)
     return x == 0xFF; // the check byte is the inverted XOR of the others
 }
 
-inline bool soundScs(const QByteArray& t)
+inline bool soundScs(const QByteArray &t)
 {
     return t.size() == 7 && quint8(t[0]) == 0xA8 && quint8(t[6]) == 0xA3 &&
            quint8(t[1] ^ t[2] ^ t[3] ^ t[4]) == quint8(t[5]);
 }
 
-inline bool writeFile(const QString& name, const QByteArray& bytes)
+inline bool writeFile(const QString &name, const QByteArray &bytes)
 {
     QFile f(name);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -227,7 +227,7 @@ inline bool writeFile(const QString& name, const QByteArray& bytes)
 
 // One firmware block as the tool frames it, 101 bytes: header, eight data frames, trailer with the sum
 // of the data bytes (plus sumAdjust, to spoil it), low byte first.
-inline QByteArray firmwareBlock(int offset, const QByteArray& data, int sumAdjust = 0)
+inline QByteArray firmwareBlock(int offset, const QByteArray &data, int sumAdjust = 0)
 {
     int sum = sumAdjust;
     for (char c : data)
@@ -238,7 +238,7 @@ inline QByteArray firmwareBlock(int offset, const QByteArray& data, int sumAdjus
     return b + QByteArray::fromHex("050A0702") + char(sum & 0xFF) + char((sum >> 8) & 0xFF);
 }
 
-inline QByteArray readFile(const QString& name)
+inline QByteArray readFile(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -220,7 +220,7 @@ private slots:
         for (int i = 0; i < 300; ++i) {
             const QList<QByteArray> event = model.randomEvent(random);
             QVERIFY(!event.isEmpty());
-            for (const QByteArray& t : event) {
+            for (const QByteArray &t : event) {
                 QVERIFY2(kind == BusKind::Knx ? Telegrams::isValidKnxFrame(t) : Telegrams::isValidScsFrame(t),
                          t.toHex().constData());
                 observer.write(t);

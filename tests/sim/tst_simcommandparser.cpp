@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 // A command as one readable word: kind, then step or telegram where they matter.
-QString describe(const GatewayCommand& c)
+QString describe(const GatewayCommand &c)
 {
     switch (c.kind) {
     case Kind::Probe:
@@ -32,10 +32,10 @@ QString describe(const GatewayCommand& c)
     return {};
 }
 
-QStringList parseChunks(const QList<QByteArray>& chunks, CommandParser& parser)
+QStringList parseChunks(const QList<QByteArray> &chunks, CommandParser &parser)
 {
     QStringList out;
-    for (const QByteArray& chunk : chunks) {
+    for (const QByteArray &chunk : chunks) {
         parser.append(chunk);
         while (auto c = parser.next())
             out << describe(*c);
@@ -43,7 +43,7 @@ QStringList parseChunks(const QList<QByteArray>& chunks, CommandParser& parser)
     return out;
 }
 
-QList<QByteArray> bytewise(const QByteArray& bytes)
+QList<QByteArray> bytewise(const QByteArray &bytes)
 {
     QList<QByteArray> chunks;
     for (char c : bytes)

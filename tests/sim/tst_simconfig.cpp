@@ -85,7 +85,7 @@ private slots:
         QFETCH(QByteArray, rest);
         QByteArray buffer;
         QList<QByteArray> got;
-        for (const QByteArray& c : chunks) {
+        for (const QByteArray &c : chunks) {
             buffer += c;
             got += ConfigRecords::takeMessages(buffer);
         }
@@ -165,7 +165,7 @@ private slots:
     {
         const OptionsResult r = parseOptions({"pontebox-sim"});
         QCOMPARE(r.error, QString());
-        const SimOptions& o = r.options;
+        const SimOptions &o = r.options;
         QCOMPARE(o.udp.text(), QStringLiteral("127.0.0.1:52056"));
         QCOMPARE(o.tcp.text(), QStringLiteral("127.0.0.1:5045"));
         QVERIFY(o.udpEnabled && o.tcpEnabled && o.ptyPath.isEmpty());
@@ -213,7 +213,7 @@ private slots:
                                               "--seed",
                                               "4294967295"});
         QCOMPARE(r.error, QString());
-        const SimOptions& o = r.options;
+        const SimOptions &o = r.options;
         QVERIFY(!o.udpEnabled);
         QCOMPARE(o.ptyPath, QStringLiteral("/tmp/x"));
         QCOMPARE(o.faults.refusedCommands, (QSet<QByteArray>{"MX", "0x16"}));

@@ -35,7 +35,7 @@ private slots:
         QCOMPARE(peer.exchange("@q", 9), QByteArray("qkKNX 2.1"));
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
 
-        const auto send = [&](const QByteArray& b) {
+        const auto send = [&](const QByteArray &b) {
             return b.size() == 101 ? peer.exchange(b, 6) : QByteArray("not a block");
         };
         QCOMPARE(send(firmwareBlock(0, data(1))), Accept);

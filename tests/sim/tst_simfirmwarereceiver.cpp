@@ -6,7 +6,7 @@ using Kind = FirmwareReceiver::Outcome::Kind;
 
 namespace {
 // The ten frames of one block, as the tool builds them: header, eight data frames, trailer.
-QList<QByteArray> blockFrames(int offset, const QByteArray& data, int sumAdjust = 0)
+QList<QByteArray> blockFrames(int offset, const QByteArray &data, int sumAdjust = 0)
 {
     int sum = sumAdjust;
     for (char c : data)
@@ -19,7 +19,7 @@ QList<QByteArray> blockFrames(int offset, const QByteArray& data, int sumAdjust 
     return frames;
 }
 
-QByteArray block(int offset, const QByteArray& data, int sumAdjust = 0)
+QByteArray block(int offset, const QByteArray &data, int sumAdjust = 0)
 {
     return blockFrames(offset, data, sumAdjust).join();
 }
@@ -34,10 +34,10 @@ QByteArray pattern(int seed)
 
 const QByteArray EndFrame = QByteArray::fromHex("030A0780");
 
-QString kinds(const QList<FirmwareReceiver::Outcome>& outcomes)
+QString kinds(const QList<FirmwareReceiver::Outcome> &outcomes)
 {
     QStringList out;
-    for (const auto& o : outcomes)
+    for (const auto &o : outcomes)
         out << (o.kind == Kind::Accepted  ? QStringLiteral("accept")
                 : o.kind == Kind::Refused ? QStringLiteral("refuse")
                                           : QStringLiteral("end"));
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(kinds(receiver.feed(block(0, a) + block(4672, b))), QStringLiteral("accept accept"));
         QCOMPARE(kinds(receiver.feed(EndFrame)), QStringLiteral("end"));
         QVERIFY(receiver.finished());
-        const QByteArray& image = receiver.image();
+        const QByteArray &image = receiver.image();
         QCOMPARE(image.size(), 63488);
         QCOMPARE(image.mid(0, 64), a);
         QCOMPARE(image.mid(4672, 64), b);

@@ -9,7 +9,7 @@ using namespace SimClient;
 
 namespace {
 // Opens the simulator's serial line as the tool does: QSerialPort on the symlink, 115200 8N1.
-bool openPort(QSerialPort& port, const QString& path)
+bool openPort(QSerialPort &port, const QString &path)
 {
     port.setPortName(path);
     if (!port.open(QIODevice::ReadWrite))
@@ -24,7 +24,7 @@ bool openPort(QSerialPort& port, const QString& path)
     return true;
 }
 
-QByteArray readUntil(QSerialPort& port, qsizetype size)
+QByteArray readUntil(QSerialPort &port, qsizetype size)
 {
     QByteArray got;
     waitUntil(
@@ -76,7 +76,7 @@ private slots:
         port.write("@q");
         QCOMPARE(readUntil(port, 9), QByteArray("qkSCS 2.1"));
         QByteArray replies;
-        for (const QByteArray& step :
+        for (const QByteArray &step :
              {QByteArray("@"), QByteArray(1, 22), QByteArray("@MX"), QByteArray("@F0"), QByteArray("@b"),
               QByteArray("@Y0"), QByteArray("@l")}) {
             port.write(step);

@@ -12,12 +12,12 @@ public:
     explicit TcpPeer(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
 
     bool connected() { return m_socket.waitForConnected(WaitMs); }
-    void send(const QByteArray& message)
+    void send(const QByteArray &message)
     {
         m_socket.write(message);
         m_socket.flush();
     }
-    bool waitUntil(const std::function<bool()>& done)
+    bool waitUntil(const std::function<bool()> &done)
     {
         return SimClient::waitUntil(
             [&] {
@@ -26,7 +26,7 @@ public:
             },
             WaitMs, &m_socket);
     }
-    bool waitForText(const QByteArray& text)
+    bool waitForText(const QByteArray &text)
     {
         return waitUntil([&] { return received.contains(text); });
     }
@@ -35,7 +35,7 @@ public:
         return waitUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
     }
     // Sends one message and waits for `reply` at the end of what came.
-    bool ask(const QByteArray& message, const QByteArray& reply)
+    bool ask(const QByteArray &message, const QByteArray &reply)
     {
         received.clear();
         send(message);
@@ -48,10 +48,10 @@ private:
     QTcpSocket m_socket;
 };
 
-QList<QByteArray> records(const QByteArray& download)
+QList<QByteArray> records(const QByteArray &download)
 {
     QList<QByteArray> out;
-    for (const QByteArray& part : download.split('#'))
+    for (const QByteArray &part : download.split('#'))
         if (!part.isEmpty())
             out << '#' + part;
     return out;
@@ -108,7 +108,7 @@ private slots:
             QVERIFY(up.connected());
             QVERIFY(up.ask(header, "#ok"));
             QCOMPARE(up.received, QByteArray("#ok"));
-            for (const QByteArray& row : rows) {
+            for (const QByteArray &row : rows) {
                 QVERIFY(up.ask(row, "#ok"));
                 QCOMPARE(up.received, QByteArray("#ok"));
             }

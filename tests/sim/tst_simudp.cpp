@@ -40,7 +40,7 @@ private slots:
 
     void sessionTrafficIsSoundAndReproducible()
     {
-        const auto firstTelegrams = [](const QStringList& extra) {
+        const auto firstTelegrams = [](const QStringList &extra) {
             SimProcess sim(freeLinks() + QStringList{"--rate", "200"} + extra);
             if (!sim.start())
                 return QList<QByteArray>();
@@ -56,7 +56,7 @@ private slots:
         };
         const QList<QByteArray> a = firstTelegrams({"--seed", "11"});
         QCOMPARE(a.size(), 20);
-        for (const QByteArray& t : a) {
+        for (const QByteArray &t : a) {
             QVERIFY2(soundKnx(t), t.toHex(' ').constData());
             QCOMPARE(quint8(t[0]), quint8(0xBC));
         }
@@ -75,7 +75,7 @@ private slots:
             frames += takeFrames(peer.stream);
             return frames.size() >= 10;
         }));
-        for (const QByteArray& t : frames)
+        for (const QByteArray &t : frames)
             QVERIFY2(soundScs(t), t.toHex(' ').constData());
         // Every command frame is followed by its device's status frame.
         for (qsizetype i = 0; i + 1 < frames.size(); i += 2) {
@@ -131,7 +131,7 @@ private slots:
         UdpPeer peer(sim.udpPort);
         QCOMPARE(peer.exchange("@q", 9), QByteArray("qkKNX 2.1"));
         peer.clear();
-        for (const QByteArray& s : steps)
+        for (const QByteArray &s : steps)
             peer.send(s);
         QVERIFY(peer.waitFor(replies.size()));
         QTest::qWait(300);
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(peer.waitUntil([&] { return peer.datagrams.size() >= 8; }));
         // One datagram per frame: every second one is short of what its length byte says.
         for (qsizetype i = 0; i < 8; ++i) {
-            const QByteArray& d = peer.datagrams[i];
+            const QByteArray &d = peer.datagrams[i];
             const bool cut = (i + 1) % 2 == 0;
             QCOMPARE(quint8(d[0]), quint8(9));
             QCOMPARE(d.size() < 10, cut);
@@ -338,7 +338,7 @@ private slots:
             frames += takeFrames(peer.stream);
             return frames.size() >= 500;
         }));
-        for (const QByteArray& t : frames)
+        for (const QByteArray &t : frames)
             QVERIFY(soundKnx(t));
         // Silent for longer than the idle time, the peer is forgotten: its stream stops.
         QVERIFY(waitUntil([&] { return sim.errors().contains("forgotten"); }));

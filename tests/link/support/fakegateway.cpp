@@ -30,7 +30,7 @@ quint16 FakeGateway::udpPort() const
     return m_socket.localPort();
 }
 
-void FakeGateway::send(const QByteArray& bytes)
+void FakeGateway::send(const QByteArray &bytes)
 {
     if (m_kind == Kind::Serial)
         m_pty->write(bytes);
@@ -38,12 +38,12 @@ void FakeGateway::send(const QByteArray& bytes)
         m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
 }
 
-void FakeGateway::sendFromStranger(const QByteArray& bytes)
+void FakeGateway::sendFromStranger(const QByteArray &bytes)
 {
     m_stranger.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
 }
 
-void FakeGateway::answer(const QByteArray& command, const QList<QByteArray>& pieces,
+void FakeGateway::answer(const QByteArray &command, const QList<QByteArray> &pieces,
                          std::chrono::milliseconds gap)
 {
     m_answers.append({command, pieces, gap});
@@ -61,10 +61,10 @@ void FakeGateway::readDatagrams()
     }
 }
 
-void FakeGateway::take(const QByteArray& bytes)
+void FakeGateway::take(const QByteArray &bytes)
 {
     m_received += bytes;
-    for (const Answer& a : std::as_const(m_answers)) {
+    for (const Answer &a : std::as_const(m_answers)) {
         const qsizetype at = m_received.indexOf(a.command, m_matched);
         if (at < 0)
             continue;

@@ -29,12 +29,12 @@ public:
     quint16 udpPort() const;
 
     // To the tool, at once (Udp: one datagram, to the port the tool last sent from).
-    void send(const QByteArray& bytes);
+    void send(const QByteArray &bytes);
     // Udp: a datagram to the tool from a socket that is not the gateway's.
-    void sendFromStranger(const QByteArray& bytes);
+    void sendFromStranger(const QByteArray &bytes);
     // When `command` has come in (after what earlier answers matched), sends the pieces: the first at once,
     // each further one `gap` later.
-    void answer(const QByteArray& command, const QList<QByteArray>& pieces,
+    void answer(const QByteArray &command, const QList<QByteArray> &pieces,
                 std::chrono::milliseconds gap = {});
 
     // Everything the tool has sent, and (Udp) its datagrams one by one.
@@ -49,7 +49,7 @@ private:
         std::chrono::milliseconds gap;
     };
 
-    void take(const QByteArray& bytes);
+    void take(const QByteArray &bytes);
     void readDatagrams();
 
     Kind m_kind;

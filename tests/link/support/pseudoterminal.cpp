@@ -51,7 +51,7 @@ void PseudoTerminal::setReading(bool reading)
         m_notifier->setEnabled(reading);
 }
 
-void PseudoTerminal::write(const QByteArray& bytes)
+void PseudoTerminal::write(const QByteArray &bytes)
 {
     const int before = queuedAtSlave();
     qsizetype done = 0;

@@ -23,14 +23,14 @@ public:
 
     // Hands the bytes to the line and returns once they are queued at the tool's end (without running
     // the event loop, so the tool's port has not taken them yet).
-    void write(const QByteArray& bytes);
+    void write(const QByteArray &bytes);
     // Bytes queued at the tool's end and not yet read by anyone.
     int queuedAtSlave() const;
     // While paused, what the tool writes stays in the line until it is full.
     void setReading(bool reading);
 
 signals:
-    void received(const QByteArray& bytes);
+    void received(const QByteArray &bytes);
 
 private:
     void readMaster();
