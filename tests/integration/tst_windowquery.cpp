@@ -1,0 +1,75 @@
+// The window's "query firmware" button against pontebox-sim on its pseudo-terminal, chosen as COM1 the way
+// the operator does it: a device path in the settings and the channel in the Communication menu.
+
+#include "mainwindow.h"
+#include "recordingprompts.h"
+#include "settings.h"
+#include "simprocess.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestWindowQuery : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    {
+        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
+        m_settings->setValue(QStringLiteral("Com1Device"), device);
+        return std::make_unique<MainWindow>(*m_settings, m_prompts);
+    }
+
+    QTemporaryDir m_dir;
+    RecordingPrompts m_prompts;
+    std::unique_ptr<Settings> m_settings;
+
+private slots:
+    void init() { m_prompts = RecordingPrompts(); }
+
+    void queryShowsTheModeWhileItRuns()
+    {
+        SimProcess sim({QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
+                        QStringLiteral("SCS 1.0")});
+        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        auto window = windowOn(sim.ptyPath);
+        QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
+
+        window->findChild<QPushButton *>(QStringLiteral("query"))->click();
+
+        QCOMPARE(window->log().toBytes(), QByteArray("communication on COM1:\r\n"
+                                                     "COM port initialize\r\n"
+                                                     "TRYING communication\r\n"
+                                                     "response: qkSCS 1.0\r\n"
+                                                     "OK!! - firmware version is SCS 1.0\r\n"
+                                                     "SERIAL CHANNEL CLOSED\r\n"));
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Ponteva - SCS MODE"));
+        QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
+        QCOMPARE(window->state().busMode, BusMode::Unknown);
+        QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    void missingDeviceShowsTheComErrorBox()
+    {
+        auto window = windowOn(m_dir.filePath(QStringLiteral("no-such-tty")));
+        window->findChild<QPushButton *>(QStringLiteral("query"))->click();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        const QString message = m_prompts.messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("COM Error: Error (")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("): CommOpen (CreateFile) - ")), qPrintable(message));
+        // The failed open ends the query: nothing was tried on the line.
+        QVERIFY(!window->log().toBytes().contains("TRYING communication"));
+        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\n"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva"));
+    }
+};
+
+QTEST_MAIN(TestWindowQuery)
+#include "tst_windowquery.moc"
