@@ -26,6 +26,33 @@ bool hasPixel(const QImage &image, const QRect &area, const std::function<bool(Q
     return false;
 }
 
+// A log with its view on screen, and the places of its character cells.
+struct ShownLog
+{
+    ShownLog()
+    {
+        view.resize(400, 200);
+        view.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&view); }
+    int lineHeight() const { return qCeil(QFontMetricsF(view.font()).lineSpacing()); }
+    qreal charWidth() const { return QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0')); }
+    // The left edge of column `col` of line `line`, both from 0, half-way down the line.
+    QPoint at(int line, int col) const
+    {
+        return QPoint(qRound(3 + col * charWidth()), line * lineHeight() + lineHeight() / 2);
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view.viewport(), to);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    EventLog log;
+    LogView view{log};
+};
+
 } // namespace
 
 class TestLogView : public QObject
@@ -50,11 +77,10 @@ private slots:
 
     void keepsTheEndInSightUntilScrolledAway()
     {
-        EventLog log;
-        LogView view(log);
-        view.resize(300, 200);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        EventLog &log = shown.log;
+        LogView &view = shown.view;
         appendLines(log, 0, 500);
         QScrollBar *vbar = view.verticalScrollBar();
         QCOMPARE(vbar->value(), vbar->maximum());
@@ -108,22 +134,14 @@ private slots:
 
     void selectByMouseAndCopy()
     {
-        EventLog log;
-        LogView view(log);
-        view.resize(400, 200);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        EventLog &log = shown.log;
+        LogView &view = shown.view;
         log.LogPrint("A8 31 00 12");
         log.LogPrint("K.O. - communication failed...");
-        const QFontMetricsF metrics(view.font());
-        const int lineHeight = qCeil(metrics.lineSpacing());
-        const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
         // From before "31" on the first line to after "K.O." on the second.
-        const QPoint from(qRound(3 + 3 * charWidth), lineHeight / 2);
-        const QPoint to(qRound(3 + 4 * charWidth), lineHeight + lineHeight / 2);
-        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(view.viewport(), to);
-        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        shown.drag(shown.at(0, 3), shown.at(1, 4));
         QCOMPARE(view.selectedBytes(), QByteArray("31 00 12\r\nK.O."));
 
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
@@ -137,19 +155,14 @@ private slots:
 
     void drawsEachPieceInItsColour()
     {
-        EventLog log;
-        LogView view(log);
-        view.resize(400, 120);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        log.LogPrintCont("MMMMMMMM");
-        log.LogPrint("MMMMMMMM", 0x0000FF); // red lives in the lowest byte
-        const QImage image = view.viewport()->grab().toImage();
-        const QFontMetricsF metrics(view.font());
-        const int lineHeight = qCeil(metrics.lineSpacing());
-        const int half = qRound(3 + 8 * metrics.horizontalAdvance(QLatin1Char('M')));
-        const QRect black(0, 0, half, lineHeight);
-        const QRect red(half, 0, half, lineHeight);
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        shown.log.LogPrintCont("MMMMMMMM");
+        shown.log.LogPrint("MMMMMMMM", 0x0000FF); // red lives in the lowest byte
+        const QImage image = shown.view.viewport()->grab().toImage();
+        const int half = shown.at(0, 8).x();
+        const QRect black(0, 0, half, shown.lineHeight());
+        const QRect red(half, 0, half, shown.lineHeight());
         QVERIFY(
             hasPixel(image, black, [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; }));
         QVERIFY(!hasPixel(image, black, [](QColor c) { return c.red() > 150 && c.green() < 80; }));
@@ -160,20 +173,12 @@ private slots:
 
     void controlBytesKeepOneCellEach()
     {
-        EventLog log;
-        LogView view(log);
-        view.resize(400, 120);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        log.LogPrintContSer(QByteArray("a\x01\tb\x7F\xE9", 6));
-        log.LogPrint("");
-        const QFontMetricsF metrics(view.font());
-        const qreal charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-        const QPoint afterB(qRound(3 + 4 * charWidth), qCeil(metrics.lineSpacing()) / 2);
-        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, afterB.y()));
-        QTest::mouseMove(view.viewport(), afterB);
-        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, afterB);
-        QCOMPARE(view.selectedBytes(), QByteArray("a\x01\tb"));
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        shown.log.LogPrintContSer(QByteArray("a\x01\tb\x7F\xE9", 6));
+        shown.log.LogPrint("");
+        shown.drag(shown.at(0, 0), shown.at(0, 4));
+        QCOMPARE(shown.view.selectedBytes(), QByteArray("a\x01\tb"));
     }
 };
 
