@@ -342,16 +342,26 @@ int MainWindow::twipsY(int twips) const
     return qRound(twips * logicalDpiY() / 1440.0);
 }
 
-void MainWindow::syncCurrentCell(int row, int col)
+void MainWindow::syncCurrentCell()
 {
-    if (m_syncingCell)
+    // The decoders move the current cell twice a telegram; the view follows once an event-loop turn.
+    if (m_syncingCell || m_cellSyncQueued)
         return;
+    m_cellSyncQueued = true;
+    QMetaObject::invokeMethod(this, &MainWindow::showCurrentCell, Qt::QueuedConnection);
+}
+
+void MainWindow::showCurrentCell()
+{
+    m_cellSyncQueued = false;
     m_syncingCell = true;
     // Follow the table's current cell without scrolling the operator's view away.
     const bool autoScroll = m_grid->hasAutoScroll();
     m_grid->setAutoScroll(false);
-    if (row > 0)
-        m_grid->selectionModel()->setCurrentIndex(m_table.index(row - 1, col), QItemSelectionModel::NoUpdate);
+    const int row = m_table.row();
+    if (row > 0 && row < m_table.rows())
+        m_grid->selectionModel()->setCurrentIndex(m_table.index(row - 1, m_table.col()),
+                                                  QItemSelectionModel::NoUpdate);
     else
         m_grid->selectionModel()->clearCurrentIndex();
     m_grid->setAutoScroll(autoScroll);

@@ -60,7 +60,8 @@ private:
     void startUp();
     void restoreSerialDevices();
     void placeControls();
-    void syncCurrentCell(int row, int col);
+    void syncCurrentCell();
+    void showCurrentCell();
 
     Settings &m_settings;
     Prompts &m_prompts;
@@ -90,4 +91,5 @@ private:
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
     bool m_syncingCell = false;
+    bool m_cellSyncQueued = false;
 };

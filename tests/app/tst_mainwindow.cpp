@@ -336,6 +336,23 @@ private slots:
         QVERIFY(!grid->verticalHeader()->isVisible());
     }
 
+    void gridFollowsTheTablesCurrentCell()
+    {
+        Fixture f;
+        DeviceTable &table = f.window->table();
+        auto *grid = f.control<QTableView>("Griglia1");
+        const int first = table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        const int second = table.findGridRow(QStringLiteral("0B"), QStringLiteral("15"));
+        table.setGrid(DeviceTable::Status, QColor(Qt::yellow), false, QStringLiteral("ON  "));
+        QTRY_COMPARE(grid->currentIndex(), table.index(second - 1, DeviceTable::Status));
+
+        // The operator's cell becomes the table's.
+        grid->setCurrentIndex(table.index(first - 1, DeviceTable::DeviceName));
+        QCOMPARE(table.row(), first);
+        QCOMPARE(table.col(), int(DeviceTable::DeviceName));
+        QVERIFY(table.firstKey());
+    }
+
     void columnFormatsParse()
     {
         const auto columns = DeviceTableLayout::parseFormat(QLatin1String(DeviceTableLayout::formatString));
