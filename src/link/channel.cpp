@@ -7,13 +7,13 @@
 
 #include <QDeadlineTimer>
 
-Channel::Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent)
-    : QObject(parent), m_state(state), m_log(log), m_frontend(frontend)
+Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent)
+    : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend)
 {}
 
 QByteArray Channel::handOut(qint64 length)
 {
-    QByteArray &buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_link.SerBuffer;
     if (buffer.size() > length) {
         const QByteArray out = buffer.left(length);
         buffer.remove(0, length);
@@ -27,7 +27,7 @@ QByteArray Channel::readWait(qint64 length, int timeout, const std::function<boo
     const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
     for (;;) {
         const bool brought = poll();
-        if (m_state.SerBuffer.size() >= length || deadline.hasExpired())
+        if (m_link.SerBuffer.size() >= length || deadline.hasExpired())
             break;
         if (!brought)
             LinkWait::untilSignal(this, &Channel::arrived, deadline);
@@ -37,7 +37,7 @@ QByteArray Channel::readWait(qint64 length, int timeout, const std::function<boo
 
 void Channel::dumpSerBuffer()
 {
-    QByteArray &buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_link.SerBuffer;
     if (buffer.isEmpty())
         return;
     m_log.LogPrint(QByteArray::number(buffer.size()) + " bytes flushed: ");

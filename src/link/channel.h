@@ -11,6 +11,13 @@ struct AppState;
 class EventLog;
 class Frontend;
 
+// What the gateway link keeps for both channels. Only the link writes it.
+struct LinkState
+{
+    // Bytes received and not yet handed out: both channels append at the end and hand out from the front.
+    QByteArray SerBuffer;
+};
+
 // What the serial and the UDP channel share: the receive buffer SerBuffer, filled at its end and handed
 // out from its front; the bounded wait of a read; the flush dump; the state a close leaves behind.
 class Channel : public QObject
@@ -30,7 +37,7 @@ signals:
     void arrived();
 
 protected:
-    Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent);
+    Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent);
 
     // The first `length` bytes of SerBuffer (all of it when shorter); the rest stays.
     QByteArray handOut(qint64 length);
@@ -44,6 +51,7 @@ protected:
     void showClosed();
 
     AppState &m_state;
+    LinkState &m_link;
     EventLog &m_log;
     Frontend &m_frontend;
 };

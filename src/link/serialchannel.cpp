@@ -6,9 +6,9 @@
 #include "gatewayprobe.h"
 #include "modcomm.h"
 
-SerialChannel::SerialChannel(AppState &state, EventLog &log, Frontend &frontend, ModComm &comm,
-                             QObject *parent)
-    : Channel(state, log, frontend, parent), m_comm(comm)
+SerialChannel::SerialChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend,
+                             ModComm &comm, QObject *parent)
+    : Channel(state, link, log, frontend, parent), m_comm(comm)
 {
     connect(&m_comm, &ModComm::dataArrived, this, &Channel::arrived);
 }
@@ -59,7 +59,7 @@ bool SerialChannel::pollCOM()
     m_commStatus = m_comm.CommRead(m_state.commPort, chunk, 1);
     if (m_commStatus <= 0)
         return false;
-    m_state.SerBuffer += chunk;
+    m_link.SerBuffer += chunk;
     return true;
 }
 

@@ -13,7 +13,7 @@ class SerialChannel : public Channel
     Q_OBJECT
 
 public:
-    SerialChannel(AppState &state, EventLog &log, Frontend &frontend, ModComm &comm,
+    SerialChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, ModComm &comm,
                   QObject *parent = nullptr);
 
     // 0: open and the gateway answered; 1: open, no answer; else the port module's error code, after the

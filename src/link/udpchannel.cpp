@@ -10,8 +10,9 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
-UdpChannel::UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports, QObject *parent)
-    : Channel(state, log, frontend, parent), m_ports(ports)
+UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports,
+                       QObject *parent)
+    : Channel(state, link, log, frontend, parent), m_ports(ports)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
@@ -47,7 +48,7 @@ qint16 UdpChannel::setUpFailed()
 
 bool UdpChannel::setUpSocket()
 {
-    const std::optional<QHostAddress> gateway = gatewayAddress();
+    const std::optional<QHostAddress> gateway = resolveGateway();
     if (!gateway)
         return false;
     m_gateway = *gateway;
@@ -61,9 +62,9 @@ bool UdpChannel::setUpSocket()
     return m_socket.state() == QAbstractSocket::ConnectedState;
 }
 
-std::optional<QHostAddress> UdpChannel::gatewayAddress() const
+std::optional<QHostAddress> UdpChannel::resolveGateway() const
 {
-    const QString &text = m_state.udpText;
+    const QString &text = m_gatewayText;
     QHostAddress literal;
     if (literal.setAddress(text))
         return literal;
@@ -104,7 +105,7 @@ void UdpChannel::CloseUDP()
 
 bool UdpChannel::WriteBufUDP(const QByteArray &sString)
 {
-    m_state.udpTimeout = 0;
+    m_udpTimeout = 0;
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
     return m_socket.write(sString) == sString.size();
@@ -123,8 +124,8 @@ void UdpChannel::DequeueUDP()
         return;
     }
     const QByteArray data = datagram.data();
-    m_state.udpBufferIn += data;
-    m_state.udpBufferLen += data.size();
+    m_udpBufferIn += data;
+    m_udpBufferLen += data.size();
 }
 
 void UdpChannel::dataArrival()
@@ -136,11 +137,9 @@ void UdpChannel::dataArrival()
 bool UdpChannel::pollUDP()
 {
     DequeueUDP();
-    if (m_state.udpBufferLen <= 0)
+    if (m_udpBufferLen <= 0)
         return false;
-    m_state.SerBuffer += m_state.udpBufferIn;
-    m_state.udpBufferIn.clear();
-    m_state.udpBufferLen = 0;
+    takeQueue();
     return true;
 }
 
@@ -157,14 +156,28 @@ QByteArray UdpChannel::ReadNoWaitUDP(qint64 length)
 
 void UdpChannel::FlushUDP()
 {
-    m_state.SerBuffer += m_state.udpBufferIn;
-    m_state.udpBufferIn.clear();
-    m_state.udpBufferLen = 0;
+    takeQueue();
     dumpSerBuffer();
+}
+
+void UdpChannel::takeQueue()
+{
+    m_link.SerBuffer += m_udpBufferIn;
+    m_udpBufferIn.clear();
+    m_udpBufferLen = 0;
 }
 
 void UdpChannel::SendKeepAlive()
 {
     if (m_state.commPort == CommPort::Udp)
         WriteBufUDP(QByteArrayLiteral("@Keep_alive"));
+}
+
+void UdpChannel::countKeepAliveTick()
+{
+    ++m_udpTimeout;
+    if (m_udpTimeout > KeepAliveTicks) {
+        m_udpTimeout = 0;
+        SendKeepAlive();
+    }
 }

@@ -26,9 +26,15 @@ class UdpChannel : public Channel
 public:
     // A gateway given by name is looked up for at most this long.
     static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
+    // Receive ticks without a send after which the keep-alive goes out (on the next one).
+    static constexpr qint16 KeepAliveTicks = 400;
 
-    UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports = {},
+    UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports = {},
                QObject *parent = nullptr);
+
+    // The text of the window's address box: an IPv4 or IPv6 address, or a name. Read by the next connect.
+    void setGatewayAddress(const QString &text) { m_gatewayText = text; }
+    QString gatewayAddress() const { return m_gatewayText; }
 
     // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
     // "UDP connection error - restart the app"). The baud rate is not used.
@@ -43,15 +49,30 @@ public:
     void DequeueUDP();
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();
+    // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
+    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0.
+    void countKeepAliveTick();
+
+    QByteArray udpBufferIn() const { return m_udpBufferIn; }
+    qint64 udpBufferLen() const { return m_udpBufferLen; }
+    qint16 udpTimeout() const { return m_udpTimeout; }
 
 private:
     void dataArrival();
     bool pollUDP();
     qint16 setUpFailed();
     bool setUpSocket();
-    std::optional<QHostAddress> gatewayAddress() const;
+    std::optional<QHostAddress> resolveGateway() const;
+    // Moves udpBufferIn to the end of SerBuffer.
+    void takeQueue();
 
     UdpPorts m_ports;
     QUdpSocket m_socket;
+    QString m_gatewayText;
     QHostAddress m_gateway;
+    // Datagram bytes taken from the socket and not yet moved to SerBuffer. The count is wide: a busy bus
+    // between two reads must not overflow it.
+    QByteArray m_udpBufferIn;
+    qint64 m_udpBufferLen = 0;
+    qint16 m_udpTimeout = 0;
 };

@@ -132,14 +132,14 @@ private slots:
         Fixture f({{QStringLiteral("UDP_IP4"), QStringLiteral("10.0.0.7")}});
         auto *udpText = f.control<QLineEdit>("UdpText");
         QCOMPARE(udpText->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.7"));
+        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
         udpText->setFocus();
         udpText->end(false);
         QTest::keyClick(udpText, Qt::Key_Backspace);
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0."));
         QTest::keyClicks(udpText, "9x");
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.9x"));
-        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
     }
 
     void choosingAChannel()
@@ -365,25 +365,24 @@ private slots:
 
     void buttonsFollowLinkMode_data()
     {
-        QTest::addColumn<int>("linkMode");
+        QTest::addColumn<LinkMode>("linkMode");
         QTest::addColumn<QList<QString>>("visible");
         QTest::addColumn<QList<QString>>("hidden");
-        QTest::newRow("idle") << int(LinkMode::Idle)
-                              << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
+        QTest::newRow("idle") << LinkMode::Idle << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
                               << QList<QString>{"Closeb"};
-        QTest::newRow("session") << int(LinkMode::Session) << QList<QString>{"Closeb"}
+        QTest::newRow("session") << LinkMode::Session << QList<QString>{"Closeb"}
                                  << QList<QString>{"Openb", "firmware", "query", "SerMonitor"};
-        QTest::newRow("monitor") << int(LinkMode::Monitor) << QList<QString>{"SerMonitor"}
+        QTest::newRow("monitor") << LinkMode::Monitor << QList<QString>{"SerMonitor"}
                                  << QList<QString>{"Openb", "firmware", "query", "Closeb"};
     }
     void buttonsFollowLinkMode()
     {
-        QFETCH(int, linkMode);
+        QFETCH(LinkMode, linkMode);
         QFETCH(QList<QString>, visible);
         QFETCH(QList<QString>, hidden);
         Fixture f;
         f.window->showLinkMode(LinkMode::Session);
-        f.window->showLinkMode(quint8(linkMode));
+        f.window->showLinkMode(linkMode);
         for (const QString &name : visible)
             QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
         for (const QString &name : hidden)

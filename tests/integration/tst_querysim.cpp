@@ -16,7 +16,7 @@ struct Tool
 {
     Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
     {
-        state.udpText = QStringLiteral("127.0.0.1");
+        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(2, sim.ptyPath);
         state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
     }
@@ -102,15 +102,14 @@ private slots:
         Tool tool(channel, sim);
         SessionControl session(tool.state, tool.link.dispatch());
 
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), connectResult);
         QCOMPARE(tool.log.toBytes(), tool.opening() + probeLog + tool.closing());
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(tool.frontend.captions, captions);
         QCOMPARE(tool.frontend.caption, QStringLiteral("Ponteva"));
-        QCOMPARE(tool.state.connectResult, connectResult);
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
-        QVERIFY(tool.state.SerBuffer.isEmpty());
+        QVERIFY(tool.link.SerBuffer().isEmpty());
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -130,10 +129,9 @@ private slots:
         SessionControl session(tool.state, tool.link.dispatch());
         const QByteArray once =
             tool.opening() + "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n" + tool.closing();
-        session.queryClicked();
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), 0);
+        QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
-        QCOMPARE(tool.state.connectResult, 0);
     }
 };
 

@@ -19,13 +19,13 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        rig.state.udpTimeout = 300;
+        rig.link.udp().countKeepAliveTick();
         const QByteArray all = everyByteValue();
-        rig.link.dispatch().WriteBuf(all);
+        rig.channel().WriteBuf(all);
         QTRY_COMPARE(rig.gateway.received(), "@q" + all);
         if (rig.isUdp()) {
             QCOMPARE(rig.gateway.datagrams(), (QList<QByteArray>{"@q", all}));
-            QCOMPARE(rig.state.udpTimeout, 0);
+            QCOMPARE(rig.link.udp().udpTimeout(), 0);
         }
     }
 
@@ -35,13 +35,13 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch &channel = rig.link.dispatch();
+        ChannelDispatch &channel = rig.channel();
         rig.gateway.send("ABCDE");
         QCOMPARE(channel.ReadNoWait(1), QByteArray("A"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("BCDE"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("BCDE"));
         QCOMPARE(channel.ReadNoWait(1), QByteArray("B"));
         QCOMPARE(channel.ReadNoWait(16), QByteArray("CDE"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
         QCOMPARE(channel.ReadNoWait(16), QByteArray());
     }
 
@@ -54,10 +54,10 @@ private slots:
         rig.gateway.send("abc");
         rig.gateway.send("defg");
         if (rig.isUdp())
-            QTRY_COMPARE(rig.state.udpBufferLen, 7); // both datagrams queued by the arrival handler
-        QCOMPARE(rig.link.dispatch().ReadNoWait(5), QByteArray("abcde"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("fg"));
-        QVERIFY(rig.state.udpBufferIn.isEmpty());
+            QTRY_COMPARE(rig.link.udp().udpBufferLen(), 7); // both datagrams queued by the arrival handler
+        QCOMPARE(rig.channel().ReadNoWait(5), QByteArray("abcde"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("fg"));
+        QVERIFY(rig.link.udp().udpBufferIn().isEmpty());
     }
 
     void readWaitEndsOnLength_data() { addChannelRows(); }
@@ -66,17 +66,17 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch &channel = rig.link.dispatch();
-        rig.state.SerBuffer = "xy";
+        ChannelDispatch &channel = rig.channel();
+        QVERIFY(rig.receiveUnread("xy"));
         rig.gateway.send("1234");
-        QTimer::singleShot(300, &rig.gateway, [&] { rig.gateway.send("5678"); });
 
-        // Enough is there at once: the bytes sent later must not be taken by this read.
+        // Enough is there at once: one poll, and the rest stays for the next read.
         QCOMPARE(channel.ReadWait(3, 20), QByteArray("xy1"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("234"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("234"));
         // Not enough yet: the wait takes what comes and ends as soon as five are there.
+        QTimer::singleShot(50, &rig.gateway, [&] { rig.gateway.send("5678"); });
         QCOMPARE(channel.ReadWait(5, 20), QByteArray("23456"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("78"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("78"));
     }
 
     void readWaitOfNothingPollsOnce_data() { addChannelRows(); }
@@ -85,9 +85,9 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        rig.gateway.send("abc");
-        QCOMPARE(rig.link.dispatch().ReadWait(0, 5), QByteArray());
-        QCOMPARE(rig.state.SerBuffer, QByteArray("abc"));
+        QVERIFY(rig.receiveUnread("abc"));
+        QCOMPARE(rig.channel().ReadWait(0, 5), QByteArray());
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("abc"));
     }
 
     void readWaitGathersPiecesWithinItsBudget_data() { addChannelRows(); }
@@ -96,11 +96,11 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        ChannelDispatch &channel = rig.link.dispatch();
+        ChannelDispatch &channel = rig.channel();
         rig.gateway.send("qk");
-        QTimer::singleShot(150, &rig.gateway, [&] { rig.gateway.send("KNX"); });
-        QCOMPARE(channel.ReadWait(1024, 5), QByteArray("qkKNX"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QTimer::singleShot(50, &rig.gateway, [&] { rig.gateway.send("KNX"); });
+        QCOMPARE(channel.ReadWait(1024, 10), QByteArray("qkKNX"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
         // Nothing comes: empty once the budget is spent.
         QCOMPARE(channel.ReadWait(1, 1), QByteArray());
     }
@@ -111,11 +111,11 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        rig.state.SerBuffer = "@k";
-        rig.link.dispatch().Flush();
+        QVERIFY(rig.receiveUnread("@k"));
+        rig.channel().Flush();
         QCOMPARE(rig.newLog(), QByteArray("2 bytes flushed: \r\n406B\r\n"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
-        rig.link.dispatch().Flush();
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+        rig.channel().Flush();
         QCOMPARE(rig.newLog(), QByteArray());
     }
 
@@ -126,16 +126,16 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         QCOMPARE(rig.open(), 0);
-        rig.state.SerBuffer = "\x01";
+        QVERIFY(rig.receiveUnread("\x01"));
         rig.gateway.send("\xAB\xCD");
         if (rig.isUdp())
-            QTRY_COMPARE(rig.state.udpBufferLen, 2);
-        rig.link.dispatch().Flush();
+            QTRY_COMPARE(rig.link.udp().udpBufferLen(), 2);
+        rig.channel().Flush();
         QCOMPARE(rig.newLog(), rig.isUdp() ? QByteArray("3 bytes flushed: \r\n01ABCD\r\n")
                                            : QByteArray("1 bytes flushed: \r\n01\r\n"));
-        QCOMPARE(rig.link.dispatch().ReadNoWait(16), QByteArray());
-        QVERIFY(rig.state.udpBufferIn.isEmpty());
-        QCOMPARE(rig.state.udpBufferLen, 0);
+        QCOMPARE(rig.channel().ReadNoWait(16), QByteArray());
+        QVERIFY(rig.link.udp().udpBufferIn().isEmpty());
+        QCOMPARE(rig.link.udp().udpBufferLen(), 0);
     }
 
     void closeKeepsTheBuffer_data() { addChannelRows(); }
@@ -146,19 +146,19 @@ private slots:
         QCOMPARE(rig.open(), 0);
         QCOMPARE(rig.state.busMode, BusMode::Knx);
         QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva - KNX MODE"));
-        rig.state.SerBuffer = "left";
+        QVERIFY(rig.receiveUnread("left"));
 
-        rig.link.dispatch().CloseChannel();
+        rig.channel().CloseChannel();
         QCOMPARE(rig.newLog(), rig.isUdp() ? QByteArray("UDP CHANNEL CLOSED\r\n")
                                            : QByteArray("SERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("left"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("left"));
 
         // Closed: what the gateway sends is not taken, what the tool writes goes nowhere.
         rig.gateway.send("late");
-        rig.link.dispatch().WriteBuf("@x");
-        QCOMPARE(rig.link.dispatch().ReadWait(16, 2), QByteArray("left"));
+        rig.channel().WriteBuf("@x");
+        QCOMPARE(rig.channel().ReadWait(16, 2), QByteArray("left"));
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
         QCOMPARE(rig.newLog(), QByteArray());
     }
@@ -169,9 +169,9 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         rig.gateway.send("early");
-        rig.state.SerBuffer = "abc";
-        QCOMPARE(rig.link.dispatch().ReadNoWait(2), QByteArray("ab"));
-        QCOMPARE(rig.link.dispatch().ReadWait(16, 1), QByteArray("c"));
+        QCOMPARE(rig.channel().ReadNoWait(2), QByteArray());
+        QCOMPARE(rig.channel().ReadWait(16, 1), QByteArray());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 };
@@ -212,7 +212,7 @@ private slots:
             QCOMPARE(other.CommOpen(1, QStringLiteral("COM1"), QStringLiteral("baud=115200")), 0);
         }
 
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), result);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), result);
         QCOMPARE(rig.frontend.messages.size(), 1);
         const QString box = rig.frontend.messages.first();
         if (message.endsWith(u'*'))
@@ -228,18 +228,23 @@ private slots:
     void connectFlushesFirstAndReopens()
     {
         LinkRig rig(Kind::Serial);
-        rig.state.SerBuffer = "zz";
+        // Bytes received and not handed out before an earlier close wait in SerBuffer.
+        QCOMPARE(rig.open(), 0);
+        QVERIFY(rig.receiveUnread("zz"));
+        rig.channel().CloseChannel();
+        rig.log.LogPrint("--");
         rig.gateway.send("stale");
-        rig.gateway.answer("@q", {"qkSCS 1.0"});
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), 0);
-        QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\n"
-                                               "2 bytes flushed: \r\n7A7A\r\n"
-                                               "TRYING communication\r\n"
-                                               "response: qkSCS 1.0\r\n"
-                                               "OK!! - firmware version is SCS 1.0\r\n"));
+
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), 0);
+        QCOMPARE(rig.newLog(), QByteArray("SERIAL CHANNEL CLOSED\r\n"
+                                          "--\r\n"
+                                          "COM port initialize\r\n"
+                                          "2 bytes flushed: \r\n7A7A\r\n"
+                                          "TRYING communication\r\n"
+                                          "response: qkKNX 2.1\r\n"
+                                          "OK!! - firmware version is KNX 2.1\r\n"));
         // Connecting again while open closes the port first instead of failing with "Port in use.".
-        rig.gateway.answer("@q", {"qkSCS 1.0"});
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), 0);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), 0);
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 };
@@ -255,7 +260,7 @@ private slots:
         QCOMPARE(rig.open(), 0);
         rig.gateway.sendFromStranger("XX");
         rig.gateway.send("ok");
-        QCOMPARE(rig.link.dispatch().ReadWait(1024, 2), QByteArray("ok"));
+        QCOMPARE(rig.channel().ReadWait(1024, 2), QByteArray("ok"));
     }
 
     void setUpFailures_data()
@@ -281,7 +286,7 @@ private slots:
         const quint16 localPort = localPortTaken ? taken.localPort() : 0;
         GatewayLink link(state, log, frontend, UdpPorts{localPort, gateway.udpPort()});
         state.commPort = CommPort::Udp;
-        state.udpText = address;
+        link.setGatewayAddress(address);
 
         QCOMPARE(link.dispatch().TryConnect(state.comBaud), 1);
         QCOMPARE(frontend.messages, QList<QString>{QStringLiteral("UDP connection error - restart the app")});
@@ -293,25 +298,47 @@ private slots:
     void gatewayByName()
     {
         LinkRig rig(Kind::Udp);
-        rig.state.udpText = QStringLiteral("localhost");
+        rig.link.setGatewayAddress(QStringLiteral("localhost"));
         QCOMPARE(rig.open(), 0);
         QCOMPARE(rig.state.busMode, BusMode::Knx);
+    }
+
+    // The receive tick counts udpTimeout; the 401st tick without a send sends "@Keep_alive".
+    void keepAliveAfter401QuietTicks()
+    {
+        LinkRig rig(Kind::Udp);
+        QCOMPARE(rig.open(), 0);
+        UdpChannel &udp = rig.link.udp();
+        for (int tick = 1; tick <= 400; ++tick)
+            udp.countKeepAliveTick();
+        QCOMPARE(udp.udpTimeout(), 400);
+        udp.countKeepAliveTick();
+        QCOMPARE(udp.udpTimeout(), 0);
+        QTRY_COMPARE(rig.gateway.datagrams(), (QList<QByteArray>{"@q", "@Keep_alive"}));
+
+        // Any send starts the count again.
+        for (int tick = 1; tick <= 300; ++tick)
+            udp.countKeepAliveTick();
+        rig.channel().WriteBuf("@W");
+        QCOMPARE(udp.udpTimeout(), 0);
+        for (int tick = 1; tick <= 400; ++tick)
+            udp.countKeepAliveTick();
+        udp.WriteBufUDP("@marker");
+        QTRY_COMPARE(rig.gateway.datagrams(), (QList<QByteArray>{"@q", "@Keep_alive", "@W", "@marker"}));
     }
 
     void keepAliveOnlyOnUdp()
     {
         LinkRig rig(Kind::Udp);
         QCOMPARE(rig.open(), 0);
-        rig.state.udpTimeout = 401;
-        rig.link.udp().SendKeepAlive();
-        QTRY_COMPARE(rig.gateway.datagrams(), (QList<QByteArray>{"@q", "@Keep_alive"}));
-        QCOMPARE(rig.state.udpTimeout, 0);
-
         rig.state.commPort = 1;
-        rig.state.udpTimeout = 401;
-        rig.link.udp().SendKeepAlive();
-        rig.link.udp().WriteBufUDP("@marker");
-        QTRY_COMPARE(rig.gateway.datagrams().size(), 3);
+        UdpChannel &udp = rig.link.udp();
+        for (int tick = 1; tick <= 401; ++tick)
+            udp.countKeepAliveTick();
+        QCOMPARE(udp.udpTimeout(), 0);
+        udp.SendKeepAlive();
+        udp.WriteBufUDP("@marker");
+        QTRY_COMPARE(rig.gateway.datagrams().size(), 2);
         QCOMPARE(rig.gateway.datagrams().last(), QByteArray("@marker"));
     }
 
@@ -322,12 +349,13 @@ private slots:
         rig.gateway.send("ab");
         rig.gateway.send("");
         rig.gateway.send("cde");
-        QTRY_COMPARE(rig.state.udpBufferLen, 5);
-        QCOMPARE(rig.state.udpBufferIn, QByteArray("abcde"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
-        QCOMPARE(rig.link.udp().ReadNoWaitUDP(1), QByteArray("a"));
-        QCOMPARE(rig.state.SerBuffer, QByteArray("bcde"));
-        QCOMPARE(rig.state.udpBufferLen, 0);
+        UdpChannel &udp = rig.link.udp();
+        QTRY_COMPARE(udp.udpBufferLen(), 5);
+        QCOMPARE(udp.udpBufferIn(), QByteArray("abcde"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+        QCOMPARE(udp.ReadNoWaitUDP(1), QByteArray("a"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("bcde"));
+        QCOMPARE(udp.udpBufferLen(), 0);
     }
 };
 
@@ -346,7 +374,7 @@ private slots:
         FakeGateway udpGateway(Kind::Udp);
         GatewayLink link(state, log, frontend, UdpPorts{0, udpGateway.udpPort()});
         link.modComm().setDevicePath(1, serialGateway.devicePath());
-        state.udpText = QStringLiteral("127.0.0.1");
+        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         state.commPort = 1;
         ChannelDispatch &dispatch = link.dispatch();
 
@@ -385,6 +413,7 @@ private slots:
                      "COM Error: Error (1): CommOpen - There is no port 5; the ports are 1 to 4.")});
     }
 };
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

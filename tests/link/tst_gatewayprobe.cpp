@@ -12,7 +12,7 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QList<QByteArray>>("reply"); // pieces, 250 ms apart
         QTest::addColumn<QByteArray>("log");          // after the channel's own opening lines
-        QTest::addColumn<quint8>("busMode");          // it was KNX before the probe
+        QTest::addColumn<BusMode>("busMode");          // it was KNX before the probe
         QTest::addColumn<QList<QString>>("captions");
         QTest::addColumn<qint16>("result");
 
@@ -57,7 +57,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(QList<QByteArray>, reply);
         QFETCH(QByteArray, log);
-        QFETCH(quint8, busMode);
+        QFETCH(BusMode, busMode);
         QFETCH(QList<QString>, captions);
         QFETCH(qint16, result);
 
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(rig.frontend.captions, captions);
         QVERIFY(rig.frontend.messages.isEmpty());
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     // The reply read takes at most 1024 bytes; after a refusal the rest is flushed with its dump.
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(rig.log.toBytes(), "UDP port initialize\r\nresponse: " + QByteArray(1024, 'x') +
                                         "\r\nK.O. - communication failed...\r\n"
                                         "6 bytes flushed: \r\n787878787878\r\n");
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     // The channel stays open for the caller: the gateway can still be talked to after a refusal.

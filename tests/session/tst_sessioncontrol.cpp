@@ -44,14 +44,13 @@ private slots:
         if (!reply.isEmpty())
             rig.gateway.answer("@q", reply);
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), connectResult);
 
         const QByteArray opening =
             rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
         const QByteArray closing = rig.isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
         QCOMPARE(rig.log.toBytes(), opening + log + closing);
         QCOMPARE(rig.frontend.captions, captions);
-        QCOMPARE(rig.state.connectResult, connectResult);
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(rig.frontend.messages.isEmpty());
@@ -61,8 +60,7 @@ private slots:
         // Closed again: the port or the local UDP port is free for the next query.
         if (!reply.isEmpty())
             rig.gateway.answer("@q", reply);
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, connectResult);
+        QCOMPARE(session.queryClicked(), connectResult);
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 
@@ -72,10 +70,9 @@ private slots:
         LinkRig rig(Kind::Udp);
         rig.gateway.answer("@q", {"qkKNX" + QByteArray(1019, '.') + "tail"});
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, 0);
+        QCOMPARE(session.queryClicked(), 0);
         QVERIFY(rig.log.toBytes().endsWith("4 bytes flushed: \r\n7461696C\r\nUDP CHANNEL CLOSED\r\n"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     void queryOnAPortThatCannotOpen()
@@ -83,8 +80,7 @@ private slots:
         LinkRig rig(Kind::Serial);
         rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva"));
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, 1);
+        QCOMPARE(session.queryClicked(), 1);
         QCOMPARE(rig.frontend.messages,
                  QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - No such file or directory"});
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\nSERIAL CHANNEL CLOSED\r\n"));
