@@ -11,18 +11,22 @@ Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &fron
     : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend)
 {}
 
-QByteArray Channel::handOut(qint64 length)
+qint16 Channel::TryConnect(qint32 &iBaud)
 {
-    QByteArray &buffer = m_link.SerBuffer;
-    if (buffer.size() > length) {
-        const QByteArray out = buffer.left(length);
-        buffer.remove(0, length);
-        return out;
-    }
-    return std::exchange(buffer, QByteArray());
+    return connectChannel(iBaud);
 }
 
-QByteArray Channel::readWait(qint64 length, int timeout, const std::function<bool()> &poll)
+void Channel::CloseChannel()
+{
+    closeChannel();
+}
+
+bool Channel::WriteBuf(const QByteArray &sString)
+{
+    return writeBytes(sString);
+}
+
+QByteArray Channel::ReadWait(qint64 length, int timeout)
 {
     const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
     for (;;) {
@@ -33,6 +37,29 @@ QByteArray Channel::readWait(qint64 length, int timeout, const std::function<boo
             LinkWait::untilSignal(this, &Channel::arrived, deadline);
     }
     return handOut(length);
+}
+
+QByteArray Channel::ReadNoWait(qint64 length)
+{
+    poll();
+    return handOut(length);
+}
+
+void Channel::Flush()
+{
+    flushQueues();
+    dumpSerBuffer();
+}
+
+QByteArray Channel::handOut(qint64 length)
+{
+    QByteArray &buffer = m_link.SerBuffer;
+    if (buffer.size() > length) {
+        const QByteArray out = buffer.left(length);
+        buffer.remove(0, length);
+        return out;
+    }
+    return std::exchange(buffer, QByteArray());
 }
 
 void Channel::dumpSerBuffer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channel.h"
 #include "channeldispatch.h"
 #include "modcomm.h"
 #include "serialchannel.h"

@@ -17,19 +17,14 @@ UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
 
-qint16 UdpChannel::TryConnectUDP(qint32 &iBaud)
+qint16 UdpChannel::connectChannel(qint32 &iBaud)
 {
     Q_UNUSED(iBaud);
     m_log.LogPrint("UDP port initialize");
     m_socket.abort();
     if (!setUpSocket())
         return setUpFailed();
-    const GatewayProbe::Link link{
-        [this](const QByteArray &bytes) { return WriteBufUDP(bytes); },
-        [this](qint64 length, int timeout) { return ReadWaitUDP(length, timeout); },
-        [this] { FlushUDP(); },
-    };
-    switch (GatewayProbe(m_state, m_log, m_frontend).run(link)) {
+    switch (GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::Stop)) {
     case GatewayProbe::Result::Answered:
         return 0;
     case GatewayProbe::Result::NoAnswer:
@@ -96,19 +91,19 @@ std::optional<QHostAddress> UdpChannel::resolveGateway() const
     return std::nullopt;
 }
 
-void UdpChannel::CloseUDP()
+void UdpChannel::closeChannel()
 {
     showClosed();
     m_socket.abort();
     m_log.LogPrint("UDP CHANNEL CLOSED");
 }
 
-bool UdpChannel::WriteBufUDP(const QByteArray &sString)
+bool UdpChannel::writeBytes(const QByteArray &bytes)
 {
     m_udpTimeout = 0;
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
-    return m_socket.write(sString) == sString.size();
+    return m_socket.write(bytes) == bytes.size();
 }
 
 void UdpChannel::DequeueUDP()
@@ -134,7 +129,7 @@ void UdpChannel::dataArrival()
     emit arrived();
 }
 
-bool UdpChannel::pollUDP()
+bool UdpChannel::poll()
 {
     DequeueUDP();
     if (m_udpBufferLen <= 0)
@@ -143,21 +138,9 @@ bool UdpChannel::pollUDP()
     return true;
 }
 
-QByteArray UdpChannel::ReadWaitUDP(qint64 length, int timeout)
-{
-    return readWait(length, timeout, [this] { return pollUDP(); });
-}
-
-QByteArray UdpChannel::ReadNoWaitUDP(qint64 length)
-{
-    pollUDP();
-    return handOut(length);
-}
-
-void UdpChannel::FlushUDP()
+void UdpChannel::flushQueues()
 {
     takeQueue();
-    dumpSerBuffer();
 }
 
 void UdpChannel::takeQueue()
@@ -170,7 +153,7 @@ void UdpChannel::takeQueue()
 void UdpChannel::SendKeepAlive()
 {
     if (m_state.commPort == CommPort::Udp)
-        WriteBufUDP(QByteArrayLiteral("@Keep_alive"));
+        WriteBuf(QByteArrayLiteral("@Keep_alive"));
 }
 
 void UdpChannel::countKeepAliveTick()

@@ -36,15 +36,6 @@ public:
     void setGatewayAddress(const QString &text) { m_gatewayText = text; }
     QString gatewayAddress() const { return m_gatewayText; }
 
-    // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
-    // "UDP connection error - restart the app"). The baud rate is not used.
-    qint16 TryConnectUDP(qint32 &iBaud);
-    void CloseUDP();
-    // Sends one datagram; false when the socket could not send it.
-    bool WriteBufUDP(const QByteArray &sString);
-    QByteArray ReadWaitUDP(qint64 length, int timeout);
-    QByteArray ReadNoWaitUDP(qint64 length);
-    void FlushUDP();
     // Takes the next datagram from the gateway into udpBufferIn, if one is waiting. Never waits.
     void DequeueUDP();
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
@@ -57,14 +48,24 @@ public:
     qint64 udpBufferLen() const { return m_udpBufferLen; }
     qint16 udpTimeout() const { return m_udpTimeout; }
 
+protected:
+    // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
+    // "UDP connection error - restart the app"). The baud rate is not used.
+    qint16 connectChannel(qint32 &iBaud) override;
+    void closeChannel() override;
+    // One datagram; false when the socket could not send it.
+    bool writeBytes(const QByteArray &bytes) override;
+    bool poll() override;
+    // Moves the queue behind SerBuffer; datagrams still in the socket stay there.
+    void flushQueues() override;
+
 private:
     void dataArrival();
-    bool pollUDP();
+    // Moves udpBufferIn to the end of SerBuffer.
+    void takeQueue();
     qint16 setUpFailed();
     bool setUpSocket();
     std::optional<QHostAddress> resolveGateway() const;
-    // Moves udpBufferIn to the end of SerBuffer.
-    void takeQueue();
 
     UdpPorts m_ports;
     QUdpSocket m_socket;

@@ -12,7 +12,7 @@ private slots:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QList<QByteArray>>("reply"); // pieces, 250 ms apart
         QTest::addColumn<QByteArray>("log");          // after the channel's own opening lines
-        QTest::addColumn<BusMode>("busMode");          // it was KNX before the probe
+        QTest::addColumn<BusMode>("busMode");         // it was KNX before the probe
         QTest::addColumn<QList<QString>>("captions");
         QTest::addColumn<qint16>("result");
 

@@ -37,6 +37,10 @@ public:
     void answer(const QByteArray &command, const QList<QByteArray> &pieces,
                 std::chrono::milliseconds gap = {});
 
+    // Serial: the line settings of the tool's end of the line, as the terminal driver holds them.
+    LineSettings line() const { return m_pty->line(); }
+    bool setLine(const LineSettings &settings) { return m_pty->setLine(settings); }
+
     // Everything the tool has sent, and (Udp) its datagrams one by one.
     QByteArray received() const { return m_received; }
     QList<QByteArray> datagrams() const { return m_datagrams; }
