@@ -48,13 +48,10 @@ bool UdpChannel::setUpSocket()
         return false;
     m_gateway = *gateway;
     const bool v6 = m_gateway.protocol() == QAbstractSocket::IPv6Protocol;
-    // Not shared: a second program on our port must make the set-up fail, not steal the replies.
-    if (!m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
-                       QAbstractSocket::DontShareAddress)) {
-        return false;
-    }
-    m_socket.connectToHost(m_gateway, m_ports.gateway);
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    // Not shared: a second program on our port must make the set-up fail, not steal the replies. Bound but
+    // not connected, so that replies from another port of the gateway reach us as well.
+    return m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
+                         QAbstractSocket::DontShareAddress);
 }
 
 std::optional<QHostAddress> UdpChannel::resolveGateway() const
@@ -101,9 +98,9 @@ void UdpChannel::closeChannel()
 bool UdpChannel::writeBytes(const QByteArray &bytes)
 {
     m_udpTimeout = 0;
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_socket.state() != QAbstractSocket::BoundState)
         return false;
-    return m_socket.write(bytes) == bytes.size();
+    return m_socket.writeDatagram(bytes, m_gateway, m_ports.gateway) == bytes.size();
 }
 
 void UdpChannel::DequeueUDP()
@@ -114,10 +111,8 @@ void UdpChannel::DequeueUDP()
     if (!m_socket.hasPendingDatagrams())
         return;
     const QNetworkDatagram datagram = m_socket.receiveDatagram();
-    if (!datagram.isValid() || datagram.senderPort() != m_ports.gateway ||
-        !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
+    if (!datagram.isValid() || !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion))
         return;
-    }
     const QByteArray data = datagram.data();
     m_udpBufferIn += data;
     m_udpBufferLen += data.size();

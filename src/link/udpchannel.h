@@ -16,9 +16,8 @@ struct UdpPorts
 };
 
 // The gateway channel over UDP: datagrams to the gateway's port, replies to our local port. Received
-// datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. The socket is bound to the
-// local port and connected to the gateway, and only the gateway's datagrams are taken: anyone else on the
-// network is ignored.
+// datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. Only datagrams from the
+// gateway's address are taken, from whatever port it answers; anyone else on the network is ignored.
 class UdpChannel : public Channel
 {
     Q_OBJECT

@@ -9,13 +9,25 @@ class TestUdpChannel : public QObject
     Q_OBJECT
 
 private slots:
-    void onlyTheGatewayIsHeard()
+    // The gateway is known by its address: it may answer from any port, and no one else is heard.
+    void onlyTheGatewaysAddressIsHeard()
     {
         LinkRig rig(Kind::Udp);
         QCOMPARE(rig.open(), 0);
-        rig.gateway.sendFromStranger("XX");
+        rig.gateway.sendFromOtherAddress("XX");
+        rig.gateway.sendFromOtherPort("p");
         rig.gateway.send("ok");
-        QCOMPARE(rig.channel().ReadWait(1024, 2), QByteArray("ok"));
+        rig.gateway.sendFromOtherAddress("YY");
+        QCOMPARE(rig.channel().ReadWait(1024, 2), QByteArray("pok"));
+        QVERIFY(rig.link.udp().udpBufferIn().isEmpty());
+    }
+
+    void aReplyFromAnotherPortPassesTheProbe()
+    {
+        LinkRig rig(Kind::Udp);
+        rig.gateway.answerFromOtherPort("@q", "qkKNX 3.0");
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), 0);
+        QCOMPARE(rig.state.busMode, BusMode::Knx);
     }
 
     void setUpFailures_data()
