@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "eventlog.h"
 #include "gatewaylink.h"
+#include "probereplies.h"
 #include "recordingfrontend.h"
 #include "sessioncontrol.h"
 #include "simprocess.h"
@@ -37,6 +38,20 @@ struct Tool
     GatewayLink link;
 };
 
+// The simulator's notation for exact bytes: printable ASCII as it is, everything else as \xHH.
+QString simBytes(const QByteArray &bytes)
+{
+    QString text;
+    for (char c : bytes) {
+        const auto byte = quint8(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\')
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
@@ -55,38 +70,29 @@ private slots:
         QTest::addColumn<QList<QString>>("captions");
         QTest::addColumn<qint16>("connectResult");
 
-        const QString knx = QStringLiteral("Ponteva - KNX MODE");
-        const QString scs = QStringLiteral("Ponteva - SCS MODE");
         const QString idle = QStringLiteral("Ponteva");
-        const QByteArray failed = "K.O. - communication failed...\r\n";
         for (Line channel : {Line::Serial, Line::Udp}) {
-            const auto row = [channel](const char *name) -> QTestData & {
-                return QTest::addRow("%s, %s", channel == Line::Serial ? "serial" : "udp", name) << channel;
-            };
-            row("KNX gateway") << QStringList{}
-                               << QByteArray("response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                               << QList<QString>{knx, idle} << qint16(0);
-            row("SCS gateway") << QStringList{"--bus", "scs"}
-                               << QByteArray("response: qkSCS 2.1\r\nOK!! - firmware version is SCS 2.1\r\n")
-                               << QList<QString>{scs, idle} << qint16(0);
-            row("lower-case knx") << QStringList{"--version", "knx 9"}
-                                  << QByteArray("response: qkknx 9\r\nOK!! - firmware version is knx 9\r\n")
-                                  << QList<QString>{scs, idle} << qint16(0);
-            row("qk alone") << QStringList{"--q-reply", "qk"} << QByteArray("response: qk\r\nOK!! \r\n")
-                            << QList<QString>{idle} << qint16(0);
-            row("k and KNX") << QStringList{"--q-reply", "kKNX"}
-                             << QByteArray("response: kKNX\r\nOK!! - firmware version is KNX\r\n")
-                             << QList<QString>{knx, idle} << qint16(0);
-            row("q alone") << QStringList{"--q-reply", "q"} << "response: q\r\n" + failed
-                           << QList<QString>{idle} << qint16(1);
-            row("no reply") << QStringList{"--q-reply", ""} << "response: \r\n" + failed
-                            << QList<QString>{idle} << qint16(1);
-            row("silent gateway") << QStringList{"--silent"} << "response: \r\n" + failed
-                                  << QList<QString>{idle} << qint16(1);
-            row("reply in two pieces")
-                << QStringList{"--split-q-reply", "200"}
+            const char *line = channel == Line::Serial ? "serial" : "udp";
+            for (const ProbeReply &reply : probeReplies()) {
+                QStringList options{"--q-reply", simBytes(reply.reply)};
+                if (reply.inTwoPieces)
+                    options << "--split-q-reply" << QString::number(ProbeReply::PieceGap.count());
+                QTest::addRow("%s, %s", line, reply.name)
+                    << channel << options << reply.log << (reply.captions() << idle) << reply.result;
+            }
+            // The simulator's own answers: its version for each bus, and silence.
+            QTest::addRow("%s, its KNX version", line)
+                << channel << QStringList{}
                 << QByteArray("response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                << QList<QString>{knx, idle} << qint16(0);
+                << QList<QString>{QStringLiteral("Ponteva - KNX MODE"), idle} << qint16(0);
+            QTest::addRow("%s, its SCS version", line)
+                << channel << QStringList{"--bus", "scs"}
+                << QByteArray("response: qkSCS 2.1\r\nOK!! - firmware version is SCS 2.1\r\n")
+                << QList<QString>{QStringLiteral("Ponteva - SCS MODE"), idle} << qint16(0);
+            QTest::addRow("%s, silent gateway", line)
+                << channel << QStringList{"--silent"}
+                << QByteArray("response: \r\nK.O. - communication failed...\r\n") << QList<QString>{idle}
+                << qint16(1);
         }
     }
     void queryFirmware()
@@ -97,9 +103,9 @@ private slots:
         QFETCH(QList<QString>, captions);
         QFETCH(qint16, connectResult);
 
-        SimProcess sim(options);
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
-        Tool tool(channel, sim);
+        const auto sim = SimProcess::forTool(options);
+        QVERIFY2(sim->start(), sim->errors().constData());
+        Tool tool(channel, *sim);
         SessionControl session(tool.state, tool.link.dispatch());
 
         QCOMPARE(session.queryClicked(), connectResult);
@@ -123,9 +129,9 @@ private slots:
     void queryTwice()
     {
         QFETCH(Line, channel);
-        SimProcess sim({});
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
-        Tool tool(channel, sim);
+        const auto sim = SimProcess::forTool();
+        QVERIFY2(sim->start(), sim->errors().constData());
+        Tool tool(channel, *sim);
         SessionControl session(tool.state, tool.link.dispatch());
         const QByteArray once =
             tool.opening() + "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n" + tool.closing();

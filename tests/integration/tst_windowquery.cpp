@@ -35,10 +35,10 @@ private slots:
 
     void queryShowsTheModeWhileItRuns()
     {
-        SimProcess sim({QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
-                        QStringLiteral("SCS 1.0")});
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
-        auto window = windowOn(sim.ptyPath);
+        const auto sim = SimProcess::forTool({QStringLiteral("--bus"), QStringLiteral("scs"),
+                                              QStringLiteral("--version"), QStringLiteral("SCS 1.0")});
+        QVERIFY2(sim->start(), sim->errors().constData());
+        auto window = windowOn(sim->ptyPath);
         QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
 
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();

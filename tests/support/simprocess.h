@@ -1,0 +1,111 @@
+#pragma once
+
+// pontebox-sim as a separate program, for every test that runs it: started with the given arguments,
+// ready once it has printed its ready line, which gives the ports and the pseudo-terminal it took; stopped
+// with SIGTERM. The test target defines PONTEBOX_SIM_PATH.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+class SimProcess
+{
+public:
+    static constexpr std::chrono::seconds Timeout{10};
+
+    explicit SimProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
+    ~SimProcess() { stop(); }
+
+    // As the tool's tests start it: UDP on a free port of 127.0.0.1, its pseudo-terminal behind a link in a
+    // temporary folder of its own, no TCP server, no bus traffic; then `options`.
+    static std::unique_ptr<SimProcess> forTool(const QStringList &options = {})
+    {
+        auto sim = std::make_unique<SimProcess>(QStringList{});
+        sim->m_arguments = QStringList{"--udp",
+                                       "127.0.0.1:0",
+                                       "--no-tcp",
+                                       "--pty",
+                                       sim->m_dir.filePath(QStringLiteral("ttyPontebox")),
+                                       "--rate",
+                                       "0",
+                                       "--quiet"} +
+                           options;
+        return sim;
+    }
+
+    bool start()
+    {
+        m_process.start(QStringLiteral(PONTEBOX_SIM_PATH), m_arguments);
+        if (!m_process.waitForStarted(int(std::chrono::milliseconds(Timeout).count())))
+            return false;
+        QByteArray out;
+        const QDeadlineTimer deadline(Timeout);
+        while (!out.contains('\n') && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(20);
+            out += m_process.readAllStandardOutput();
+        }
+        m_errors += m_process.readAllStandardError();
+        if (!out.contains('\n'))
+            return false;
+        readyLine = QString::fromLatin1(out.left(out.indexOf('\n')));
+        static const QRegularExpression pattern(QStringLiteral(
+            "^pontebox-sim ready(?: udp=127\\.0\\.0\\.1:(\\d+))?(?: tcp=127\\.0\\.0\\.1:(\\d+))?(?: "
+            "pty=(\\S+))?$"));
+        const QRegularExpressionMatch match = pattern.match(readyLine);
+        if (!match.hasMatch())
+            return false;
+        udpPort = quint16(match.captured(1).toUInt());
+        tcpPort = quint16(match.captured(2).toUInt());
+        ptyPath = match.captured(3);
+        return true;
+    }
+
+    // SIGTERM, then the exit code (-1 when it did not end cleanly).
+    int stop()
+    {
+        const int ms = int(std::chrono::milliseconds(Timeout).count());
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(ms)) {
+                m_process.kill();
+                m_process.waitForFinished(ms);
+                return -1;
+            }
+        }
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    // The exit code once the process has ended by itself (-1 when it did not end in time).
+    int exitCode()
+    {
+        if (m_process.state() != QProcess::NotRunning &&
+            !m_process.waitForFinished(int(std::chrono::milliseconds(Timeout).count())))
+            return -1;
+        return m_process.exitCode();
+    }
+
+    // Everything it has written to stderr so far.
+    QByteArray errors()
+    {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
+    QProcess &process() { return m_process; }
+
+    QString readyLine;
+    quint16 udpPort = 0;
+    quint16 tcpPort = 0;
+    QString ptyPath;
+
+private:
+    QTemporaryDir m_dir;
+    QStringList m_arguments;
+    QProcess m_process;
+    QByteArray m_errors;
+};
