@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 // The port steps and the sources they are recorded under, done with QSerialPort:
 //   open the device exclusively       open(ReadWrite), which locks it     "CommOpen (CreateFile)"
@@ -27,11 +26,12 @@ namespace {
 const QString NotOpenText = QStringLiteral("The port is not open.");
 
 // A pseudo-terminal refuses the modem-line and some line-setting calls with ENOTTY; the line works all
-// the same, so such a refusal does not fail an open.
+// the same, so such a refusal does not fail an open. The port's text comes from the same function, in
+// whatever language the system speaks.
 bool refusedAsNoTty(const QSerialPort &handle)
 {
 #ifdef Q_OS_UNIX
-    return handle.errorString() == QString::fromLocal8Bit(std::strerror(ENOTTY));
+    return handle.errorString() == qt_error_string(ENOTTY);
 #else
     Q_UNUSED(handle);
     return false;

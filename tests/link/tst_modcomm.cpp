@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
 Q_DECLARE_METATYPE(LineSettings)
 
 namespace {
@@ -95,7 +97,7 @@ private slots:
 
         QTest::newRow("missing device")
             << qint16(2) << "/nonexistent/ttyPonteva" << GoodMode << "" << 1
-            << "Error (1): CommOpen (CreateFile) - No such file or directory" << false;
+            << "Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) << false;
         QTest::newRow("port 5") << qint16(5) << "pty" << GoodMode << "" << 1
                                 << "Error (1): CommOpen - There is no port 5; the ports are 1 to 4." << false;
         QTest::newRow("port 0") << qint16(0) << "pty" << GoodMode << "" << 1

@@ -1,5 +1,7 @@
 #include "linkrig.h"
 
+#include <cerrno>
+
 using Kind = FakeGateway::Kind;
 
 class TestSerialChannel : public QObject
@@ -16,7 +18,7 @@ private slots:
 
         QTest::newRow("missing device")
             << qint16(2) << false << qint16(1)
-            << "COM Error: Error (1): CommOpen (CreateFile) - No such file or directory";
+            << "COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT);
         QTest::newRow("no channel chosen (port 5)")
             << qint16(5) << false << qint16(1)
             << "COM Error: Error (1): CommOpen - There is no port 5; the ports are 1 to 4.";
