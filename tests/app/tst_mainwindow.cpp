@@ -311,8 +311,12 @@ private slots:
         const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
                                        "Status", "CLK ", "  COM", "MANDS", "    ",        "maxP"};
         auto *grid = f.control<QTableView>("Griglia1");
-        QFontMetrics measure(DeviceTableLayout::measureFont());
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics measure(DeviceTableLayout::measureFont());
+        const QFontMetrics cells(DeviceTableLayout::cellFont());
+        const QFontMetrics titleFont(header->font());
         const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int titleMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const int widthInChars[] = {5, 5, 3, 5, 22, 3, 7, 5, 5, 5, 5, 6};
         for (int col = 0; col < 12; ++col) {
             QCOMPARE(table.text(0, col), titles[col]);
@@ -325,9 +329,15 @@ private slots:
             const QString placeholder = col == DeviceTable::DeviceName
                                             ? QStringLiteral("__") + QString(20, u' ')
                                             : QString(widthInChars[col], u' ');
-            QCOMPARE(grid->horizontalHeader()->sectionSize(col),
-                     measure.horizontalAdvance(placeholder) + margins);
+            // Wide enough for the placeholder in either font and for the whole title, blanks included.
+            const int width = header->sectionSize(col);
+            QVERIFY2(width >= measure.horizontalAdvance(placeholder) + margins, qPrintable(titles[col]));
+            QVERIFY2(width >= cells.horizontalAdvance(placeholder) + margins, qPrintable(titles[col]));
+            QVERIFY2(width >= titleFont.horizontalAdvance(titles[col]) + titleMargins,
+                     qPrintable(titles[col]));
         }
+        // The table still fits its view.
+        QVERIFY(header->length() < grid->width());
         // Widths come from the proportional font; the cells then show the fixed one.
         QCOMPARE(grid->font().family(), DeviceTableLayout::cellFont().family());
         QCOMPARE(grid->font().pointSizeF(), 8.25);
