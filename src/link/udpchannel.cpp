@@ -108,14 +108,19 @@ void UdpChannel::DequeueUDP()
     const auto state = m_socket.state();
     if (state != QAbstractSocket::BoundState && state != QAbstractSocket::ConnectedState)
         return;
-    if (!m_socket.hasPendingDatagrams())
+    // Datagrams from anyone else are dropped as if they had never come; a flood of them is taken in bounded
+    // portions, so that no call runs for ever.
+    for (int taken = 0; taken < DequeueLimit && m_socket.hasPendingDatagrams(); ++taken) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid() ||
+            !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
+            continue;
+        }
+        const QByteArray data = datagram.data();
+        m_udpBufferIn += data;
+        m_udpBufferLen += data.size();
         return;
-    const QNetworkDatagram datagram = m_socket.receiveDatagram();
-    if (!datagram.isValid() || !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion))
-        return;
-    const QByteArray data = datagram.data();
-    m_udpBufferIn += data;
-    m_udpBufferLen += data.size();
+    }
 }
 
 void UdpChannel::dataArrival()

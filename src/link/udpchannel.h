@@ -25,6 +25,8 @@ class UdpChannel : public Channel
 public:
     // A gateway given by name is looked up for at most this long.
     static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
+    // The most datagrams one DequeueUDP looks at.
+    static constexpr int DequeueLimit = 256;
     // Receive ticks without a send after which the keep-alive goes out (on the next one).
     static constexpr qint16 KeepAliveTicks = 400;
 
@@ -35,7 +37,8 @@ public:
     void setGatewayAddress(const QString &text) { m_gatewayText = text; }
     QString gatewayAddress() const { return m_gatewayText; }
 
-    // Takes the next datagram from the gateway into udpBufferIn, if one is waiting. Never waits.
+    // Takes the next datagram from the gateway into udpBufferIn, if one is waiting, dropping any from other
+    // addresses before it. Never waits.
     void DequeueUDP();
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();

@@ -22,6 +22,17 @@ private slots:
         QVERIFY(rig.link.udp().udpBufferIn().isEmpty());
     }
 
+    // However many strangers come first, one poll takes the gateway's datagram behind them.
+    void strangersDoNotHoldUpTheGateway()
+    {
+        LinkRig rig(Kind::Udp);
+        QCOMPARE(rig.open(), 0);
+        for (int i = 0; i < 5; ++i)
+            rig.gateway.sendFromOtherAddress("XX");
+        rig.gateway.send("ok");
+        QCOMPARE(rig.channel().ReadNoWait(16), QByteArray("ok"));
+    }
+
     void aReplyFromAnotherPortPassesTheProbe()
     {
         LinkRig rig(Kind::Udp);
