@@ -7,8 +7,8 @@ constexpr double MinIntervalMs = 5;
 constexpr double MaxIntervalMs = 250;
 } // namespace
 
-SimulatedBus::SimulatedBus(BusModel model, quint32 seed, double rate, QObject *parent)
-    : QObject(parent), m_model(std::move(model)), m_random(seed), m_rate(rate)
+SimulatedBus::SimulatedBus(BusModel model, TrafficMix mix, quint32 seed, double rate, QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_mix(mix), m_random(seed), m_rate(rate)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SimulatedBus::tick);
@@ -16,10 +16,19 @@ SimulatedBus::SimulatedBus(BusModel model, quint32 seed, double rate, QObject *p
 
 void SimulatedBus::start()
 {
-    if (m_rate <= 0)
+    m_credit = 0;
+    if (m_rate <= 0) {
+        m_timer.stop();
         return;
+    }
     m_timer.start(int(std::clamp(1000.0 / m_rate, MinIntervalMs, MaxIntervalMs)));
     m_sinceTick.start();
+}
+
+void SimulatedBus::setRate(double rate)
+{
+    m_rate = rate;
+    start();
 }
 
 BusModel::WriteResult SimulatedBus::check(QByteArrayView telegram) const
@@ -49,7 +58,7 @@ void SimulatedBus::tick()
     m_credit = std::min(m_credit + m_rate * elapsed, m_rate / 2 + 1);
     while (m_credit >= 1) {
         if (m_pending.empty()) {
-            const QList<QByteArray> event = m_model.randomEvent(m_random);
+            const QList<QByteArray> event = m_mix.next(m_model, m_random);
             if (event.isEmpty())
                 return;
             m_pending.insert(m_pending.end(), event.begin(), event.end());

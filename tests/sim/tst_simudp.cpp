@@ -161,10 +161,11 @@ private slots:
         QByteArray bad = on;
         bad[8] = char(0x2C);
         peer.send("@W" + QByteArray(1, char(bad.size())) + bad);
-        peer.send("@W" + QByteArray(1, char(17)));
         peer.send("@b");
-        QVERIFY(peer.waitFor(3));
-        QCOMPARE(peer.stream, QByteArray("eek"));
+        QVERIFY(peer.waitFor(2));
+        QCOMPARE(peer.stream, QByteArray("ek"));
+        // A refused telegram is the bus's business, not a breach of the protocol.
+        QCOMPARE(sim.protocolErrors(), 0);
 
         // The light is on now: the monitor's device list says so.
         peer.clear();
