@@ -231,6 +231,10 @@ std::optional<ToolLine> PtyLink::checkLine()
         return std::nullopt;
     }
     const QStringList breaches = line->breaches();
+    if (breaches.isEmpty() && m_reportedLine) {
+        m_transcript.note(Name, QStringLiteral("line settings now %1").arg(line->text()));
+        m_reportedLine.reset();
+    }
     if (!breaches.isEmpty() && m_reportedLine != line) {
         m_log.protocolError(
             m_transcript, Name,
