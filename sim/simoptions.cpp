@@ -463,7 +463,7 @@ Faults:
                            telegram, though its length byte announces all of it
   --garbage EVERY          1 to 4 random bytes after every EVERY-th telegram frame to a peer
   --flood RATE             bus traffic at RATE telegrams per second, in place of --rate
-  --flood-for S            the flood ends after S seconds; then traffic runs at --rate
+  --flood-for S            the flood ends S seconds after the start; then traffic runs at --rate
   --tcp-drop-after N       close the connection after N records of a download (no "#eof")
   --tcp-glue               send a whole download (the records and "#eof") in one write
   --split-q-reply MS       send the reply to "@q" in two pieces, the second half MS ms after the first

@@ -22,7 +22,8 @@ void SimulatedBus::start()
         return;
     }
     m_timer.start(int(std::clamp(1000.0 / m_rate, MinIntervalMs, MaxIntervalMs)));
-    m_sinceTick.start();
+    m_clock.start();
+    m_lastTickNs = 0;
 }
 
 void SimulatedBus::setRate(double rate)
@@ -49,7 +50,10 @@ void SimulatedBus::write(const QByteArray &telegram)
 
 void SimulatedBus::tick()
 {
-    const double elapsed = double(m_sinceTick.restart()) / 1000.0;
+    // In nanoseconds: whole milliseconds would lose the fraction of every tick, 8 % of a flood.
+    const qint64 now = m_clock.nsecsElapsed();
+    const double elapsed = double(now - m_lastTickNs) / 1e9;
+    m_lastTickNs = now;
     if (m_anyoneListening && !m_anyoneListening()) {
         m_credit = 0;
         return;

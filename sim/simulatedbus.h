@@ -52,6 +52,7 @@ private:
     double m_credit = 0;
     std::deque<QByteArray> m_pending;
     QTimer m_timer;
-    QElapsedTimer m_sinceTick;
+    QElapsedTimer m_clock;
+    qint64 m_lastTickNs = 0;
     std::function<bool()> m_anyoneListening;
 };
