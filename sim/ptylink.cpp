@@ -222,7 +222,7 @@ void PtyLink::readOpenCloseEvents()
     }
 }
 
-std::optional<ToolLine> PtyLink::checkLine()
+std::optional<ToolLine> PtyLink::toolLine(bool report)
 {
     QString why;
     const auto line = readToolLine(m_slave, &why);
@@ -230,6 +230,8 @@ std::optional<ToolLine> PtyLink::checkLine()
         m_log.error(QStringLiteral("pty: cannot read the line settings: %1").arg(why));
         return std::nullopt;
     }
+    if (!report)
+        return line;
     const QStringList breaches = line->breaches();
     if (breaches.isEmpty() && m_reportedLine) {
         m_transcript.note(Name, QStringLiteral("line settings now %1").arg(line->text()));
@@ -254,7 +256,7 @@ void PtyLink::readMaster()
     if (n > 0) {
         QByteArray bytes(buffer, n);
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
-        const auto line = checkLine();
+        const auto line = toolLine(true);
         if (line && !m_options.lenient && !(line->sending == LineSettings::gateway())) {
             if (line->sending.rtsCts) {
                 m_transcript.note(Name,
@@ -302,7 +304,7 @@ void PtyLink::writeOut(const QByteArray &gatewayBytes)
     m_dropping = false;
     m_transcript.record(Name, Transcript::Direction::Sent, gatewayBytes);
     QByteArray bytes = gatewayBytes;
-    const auto line = checkLine();
+    const auto line = toolLine(false);
     if (line && !m_options.lenient && !(line->receiving == LineSettings::gateway())) {
         bytes = SerialLine::transfer(bytes, LineSettings::gateway(), line->receiving);
         m_transcript.note(Name, QStringLiteral("the tool reads %1 byte(s): %2")

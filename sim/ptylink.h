@@ -27,7 +27,8 @@ struct SimOptions;
 // close; what it sends meanwhile is lost, as on a line nobody listens to.
 //
 // The line: the gateway's UART runs at 115200 8N1 without flow control. The tool's side is read at every
-// chunk in either direction; settings that differ are a protocol error (once per setting seen), and unless
+// chunk in either direction; settings that differ are a protocol error when the tool sends on them (once
+// per setting seen), and unless
 // lenient the bytes cross as the wire would carry them (SerialLine): garbled by another rate, held for
 // ever by RTS/CTS (the gateway never raises CTS). XON/XOFF needs no help: the tool's own terminal acts on
 // it.
@@ -61,8 +62,10 @@ private:
     void writeOut(const QByteArray &bytes);
     void flushPending();
     void close();
-    // The tool's line now; reports settings that differ from the gateway's once each. Empty when unknown.
-    std::optional<ToolLine> checkLine();
+    // The tool's line now. Empty when unknown. Reports settings that differ from the gateway's, once each, as
+    // the tool's bytes come: the breach is talking on them. (The tool's port may sit at another rate for a
+    // moment between its open and its settings; what the gateway sends then is garbled all the same.)
+    std::optional<ToolLine> toolLine(bool report);
 
     const SimOptions &m_options;
     SimulatedBus &m_bus;

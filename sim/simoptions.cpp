@@ -481,13 +481,13 @@ Protocol errors:
 Serial line:
   The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. The tool's
   side of the pseudo-terminal is read at every chunk in either direction; settings that differ are a
-  protocol error (once for each setting seen while the port is open) and, unless --lenient, the bytes
-  cross as a wire would carry them between two UARTs that disagree: at another rate they arrive garbled
-  both ways (bit by bit, the receiver sampling the middle of each of its own bits), with RTS/CTS the tool's
-  bytes never leave (the gateway does not raise CTS); XON/XOFF is done by the tool's own terminal, which
-  then swallows the bytes 11 and 13 of the traffic. Another number of stop bits alone garbles nothing, as
-  on a real line. A Linux pseudo-terminal always keeps 8 data bits and no parity, whatever the tool asks,
-  so those two cannot be checked here.
+  protocol error when the tool sends on them (once for each setting seen while the port is open) and,
+  unless --lenient, the bytes cross as a wire would carry them between two UARTs that disagree: at another
+  rate they arrive garbled both ways (bit by bit, the receiver sampling the middle of each of its own
+  bits), with RTS/CTS the tool's bytes never leave (the gateway does not raise CTS); XON/XOFF is done by
+  the tool's own terminal, which then swallows the bytes 11 and 13 of the traffic. Another number of stop
+  bits alone garbles nothing, as on a real line. A Linux pseudo-terminal always keeps 8 data bits and no
+  parity, whatever the tool asks, so those two cannot be checked here.
 
 Commands on UDP and serial:
   "@q"                     -> "qk" and the version (or --q-reply)

@@ -76,8 +76,7 @@ private slots:
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         // The breach, and a command right behind it: lost, as the reader is thrown off.
-        peer.send(breach);
-        peer.send("@MX");
+        peer.send(breach + "@MX");
         QVERIFY(waitUntil([&] { return protocolErrorsIn(transcript) == 1; }));
         QVERIFY2(readFile(transcript).contains("!! protocol error: " + error),
                  readFile(transcript).constData());
@@ -92,18 +91,18 @@ private slots:
 
     void keepsThrownOffWhileBytesKeepComing()
     {
-        SimProcess sim(freeLinks());
+        // A command every 100 ms after a breach: never the pause of a second that the reader waits for.
+        SimProcess sim(freeLinks() + QStringList{"--resync-pause", "1000"});
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         peer.send("x");
-        // A command every 100 ms: never a pause long enough.
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 15; ++i) {
             QTest::qWait(100);
             peer.send("@MX");
         }
-        QTest::qWait(AfterPause);
         peer.poll();
         QCOMPARE(peer.stream, QByteArray());
+        QTest::qWait(1200);
         QCOMPARE(peer.exchange("@MX", 1), QByteArray("k"));
     }
 
@@ -120,21 +119,6 @@ private slots:
         QVERIFY(waitUntil([&] { return protocolErrorsIn(transcript) == 1; }));
         QVERIFY(readFile(transcript).contains("!! protocol error: incomplete command dropped after"));
         QCOMPARE(peer.exchange("@b", 1), QByteArray("k"));
-    }
-
-    void resyncPauseIsAnOption()
-    {
-        // With a pause of a second, a command 400 ms after the breach is still lost.
-        SimProcess sim(freeLinks() + QStringList{"--resync-pause", "1000"});
-        QVERIFY(sim.start());
-        UdpPeer peer(sim.udpPort);
-        peer.send("\r\n");
-        QTest::qWait(AfterPause);
-        peer.send("@MX");
-        QTest::qWait(1200);
-        peer.poll();
-        QCOMPARE(peer.stream, QByteArray());
-        QCOMPARE(peer.exchange("@MX", 1), QByteArray("k"));
     }
 
     void lenientForgivesButReports()
