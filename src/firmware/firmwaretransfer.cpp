@@ -89,7 +89,6 @@ void FirmwareTransfer::process()
         while (running() && !m_cancelRequested && BinFlashFileRead(QString()) == 1) {
         }
     }
-    m_inStep = false;
     m_inputs.clear();
     if (m_cancelRequested) {
         m_cancelRequested = false;
@@ -100,6 +99,7 @@ void FirmwareTransfer::process()
                                             .arg(m_blocksToSend));
         }
     }
+    m_inStep = false;
 }
 
 FirmwareTransfer::Event FirmwareTransfer::classify(const Input &input)

@@ -26,6 +26,8 @@ class FirmwareSink;
 // instead of sending the block again. Replies still owed for a block or a start request that is settled
 // are not taken for the next block's: the next block waits until they have come, or until the gateway
 // has been silent for two time-outs longer than its slowest answer so far (then they are taken as lost).
+// For the same reason an unanswered block is sent again only once that slowest answer time has passed;
+// on a gateway that always answers within the time-out this is the next time-out, as it always was.
 class FirmwareTransfer : public QObject
 {
     Q_OBJECT
