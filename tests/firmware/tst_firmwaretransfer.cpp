@@ -4,6 +4,7 @@
 #include "firmwaretransfer.h"
 #include "flashgateway.h"
 #include "recordingsink.h"
+#include "transferestimate.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -582,6 +583,35 @@ private slots:
         rig.transfer.replyReceived(acceptReply);
         rig.transfer.replyReceived(acceptReply);
         QCOMPARE(rig.sentBytes(), frames(0, image.first(64)) + endFrame);
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<bool>("udp");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("whole image, UDP")
+            << 992 << true << 115200
+            << "firmware image: 992 blocks to send, expected time about 2 s over UDP";
+        // 992 * (101 bytes * 10 bits / 115200 baud + one 2 ms tick) = 10.7 s
+        QTest::newRow("whole image, serial") << 992 << false << 115200
+                                             << "firmware image: 992 blocks to send, expected time about 11 "
+                                                "s over the serial port at 115200 baud";
+        QTest::newRow("one block") << 1 << true << 115200
+                                   << "firmware image: 1 block to send, expected time under 1 s over UDP";
+        QTest::newRow("slow line")
+            << 992 << false << 1200
+            << "firmware image: 992 blocks to send, expected time about 14 min over the "
+               "serial port at 1200 baud";
+    }
+    void summary()
+    {
+        QFETCH(int, blocks);
+        QFETCH(bool, udp);
+        QFETCH(int, baud);
+        QFETCH(QString, line);
+        QCOMPARE(TransferEstimate::summary(blocks, udp, baud), line);
     }
 
     // Gateways of every pace and with faults: the image they end with is the one sent, and the transfer
