@@ -52,7 +52,7 @@ private:
     {
         for (;;) {
             if (m_pos == m_buffer.size()) {
-                m_buffer.resize(64 * 1024);
+                m_buffer.resize(16 * 1024);
                 const qint64 got = m_in.read(m_buffer.data(), m_buffer.size());
                 m_failed = m_failed || got < 0;
                 m_buffer.resize(std::max<qint64>(got, 0));
