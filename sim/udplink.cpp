@@ -79,8 +79,14 @@ void UdpLink::readDatagrams()
 {
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!datagram.isValid() || !m_online)
+        if (!datagram.isValid())
             continue;
+        if (!m_online) {
+            m_transcript.note(QStringLiteral("udp ") +
+                                  peerName(datagram.senderAddress(), quint16(datagram.senderPort())),
+                              QStringLiteral("%1 byte(s) lost, off the network").arg(datagram.data().size()));
+            continue;
+        }
         Peer &peer = peerFor(datagram.senderAddress(), quint16(datagram.senderPort()));
         peer.lastHeard.start();
         m_transcript.record(peer.session->name(), Transcript::Direction::Received, datagram.data());
