@@ -189,26 +189,20 @@ private slots:
 
     void fieldTrafficOverTheWire()
     {
+        // Acknowledgements, standard and extended frames, each whole and with its check byte (the inverted
+        // XOR of the bytes before it).
         const auto firstFrames = [](quint32 seed) {
-            SimProcess sim(freeLinks() + QStringList{"--rate", "400", "--traffic", "field", "--seed",
-                                                     QString::number(seed)});
-            if (!sim.start())
-                return QList<QByteArray>();
-            UdpPeer peer(sim.udpPort);
-            if (!peer.openSession())
-                return QList<QByteArray>();
-            QList<QByteArray> frames;
-            peer.waitUntil([&] {
-                frames += takeFrames(peer.stream);
-                return frames.size() >= 60;
-            });
-            return frames.mid(0, 60);
+            return sessionTelegrams({"--rate", "400", "--traffic", "field", "--seed", QString::number(seed)},
+                                    60);
         };
         const QList<QByteArray> a = firstFrames(4);
         QCOMPARE(a.size(), 60);
         QSet<quint8> firstBytes;
         for (const QByteArray &t : a) {
-            QVERIFY2(t.size() == 1 || soundKnx(t) || !(quint8(t[0]) & 0x80), t.toHex(' ').constData());
+            quint8 x = 0;
+            for (char c : t)
+                x ^= quint8(c);
+            QVERIFY2(t.size() == 1 || x == 0xFF, t.toHex(' ').constData());
             firstBytes << quint8(t[0]);
         }
         QVERIFY(firstBytes.contains(0xCC) && firstBytes.size() >= 3);

@@ -41,18 +41,7 @@ private slots:
     void sessionTrafficIsSoundAndReproducible()
     {
         const auto firstTelegrams = [](const QStringList &extra) {
-            SimProcess sim(freeLinks() + QStringList{"--rate", "200"} + extra);
-            if (!sim.start())
-                return QList<QByteArray>();
-            UdpPeer peer(sim.udpPort);
-            if (!peer.openSession())
-                return QList<QByteArray>();
-            QList<QByteArray> frames;
-            peer.waitUntil([&] {
-                frames += takeFrames(peer.stream);
-                return frames.size() >= 20;
-            });
-            return frames.mid(0, 20);
+            return sessionTelegrams(QStringList{"--rate", "200"} + extra, 20);
         };
         const QList<QByteArray> a = firstTelegrams({"--seed", "11"});
         QCOMPARE(a.size(), 20);
