@@ -5,6 +5,7 @@
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "printrun.h"
 #include "sessioncontrol.h"
 
 #include <QMainWindow>
@@ -45,6 +46,13 @@ public:
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
 
+    // "Print log" and "Print grid".
+    void printLog();
+    void printGrid();
+    PrintRun &printRun() { return m_printRun; }
+    // The grid's column widths as the view lays them out, in twips.
+    QList<qreal> gridColumnWidths() const;
+
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
     int twipsX(int twips) const;
@@ -71,6 +79,7 @@ private:
     DeviceTable m_table;
     GatewayLink m_link{m_state, m_log, *this};
     SessionControl m_session{m_state, m_link.dispatch()};
+    PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

@@ -49,6 +49,7 @@ private slots:
         const QImage picture(screenshot);
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() >= 900);
+        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
 };
 

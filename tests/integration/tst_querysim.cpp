@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
         QVERIFY(tool.link.SerBuffer().isEmpty());
+        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -138,6 +139,7 @@ private slots:
         QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
+        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
 };
 

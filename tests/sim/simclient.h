@@ -145,6 +145,24 @@ inline bool soundKnx(const QByteArray &t)
     return x == 0xFF; // the check byte is the inverted XOR of the others
 }
 
+// The first `count` telegrams of a session opened on a simulator started with `arguments` (empty when the
+// simulator or the session does not come up).
+inline QList<QByteArray> sessionTelegrams(const QStringList &arguments, qsizetype count)
+{
+    SimProcess sim(freeLinks() + arguments);
+    if (!sim.start())
+        return {};
+    UdpPeer peer(sim.udpPort);
+    if (!peer.openSession())
+        return {};
+    QList<QByteArray> frames;
+    peer.waitUntil([&] {
+        frames += takeFrames(peer.stream);
+        return frames.size() >= count;
+    });
+    return frames.mid(0, count);
+}
+
 inline bool soundScs(const QByteArray &t)
 {
     return t.size() == 7 && quint8(t[0]) == 0xA8 && quint8(t[6]) == 0xA3 &&

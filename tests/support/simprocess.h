@@ -54,6 +54,7 @@ public:
         if (!out.contains('\n'))
             return false;
         readyLine = QString::fromLatin1(out.left(out.indexOf('\n')));
+        m_output = out.mid(out.indexOf('\n') + 1);
         static const QRegularExpression pattern(QStringLiteral(
             "^pontebox-sim ready(?: udp=127\\.0\\.0\\.1:(\\d+))?(?: tcp=127\\.0\\.0\\.1:(\\d+))?(?: "
             "pty=(\\S+))?$"));
@@ -96,6 +97,35 @@ public:
         m_errors += m_process.readAllStandardError();
         return m_errors;
     }
+    // How many protocol errors the simulator has reported on stderr so far (it does also with --quiet). The
+    // simulator writes a protocol error before it answers, so once the answer is here, the line is in the
+    // pipe: it is drained first.
+    qsizetype protocolErrors()
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        while (m_process.waitForReadyRead(50))
+            m_errors += m_process.readAllStandardError();
+        m_process.setReadChannel(QProcess::StandardOutput);
+        return errors().count("protocol error");
+    }
+
+    // A command on the control console (--control); returns its answer line ("ok ..." or "error: ...").
+    QByteArray control(const QByteArray &command)
+    {
+        m_process.write(command + '\n');
+        const QDeadlineTimer deadline(Timeout);
+        while (!m_output.contains('\n') && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(20);
+            m_output += m_process.readAllStandardOutput();
+        }
+        const qsizetype end = m_output.indexOf('\n');
+        if (end < 0)
+            return {};
+        const QByteArray answer = m_output.left(end);
+        m_output.remove(0, end + 1);
+        return answer;
+    }
+
     QProcess &process() { return m_process; }
 
     QString readyLine;
@@ -108,4 +138,5 @@ private:
     QStringList m_arguments;
     QProcess m_process;
     QByteArray m_errors;
+    QByteArray m_output; // stdout after the ready line
 };
