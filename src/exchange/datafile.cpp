@@ -1,0 +1,273 @@
+#include "datafile.h"
+
+#include "devicetable.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace DataFile {
+
+namespace {
+
+void appendCell(QByteArray &out, const QString &text)
+{
+    out.append('"');
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // The file is Latin-1; the table's cells only ever hold Latin-1 text, whatever wrote them.
+        const char byte = u > 0xFF ? '?' : char(u);
+        out.append(byte);
+        if (byte == '"')
+            out.append('"');
+    }
+    out.append("\",");
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// Reads the file's bytes front to back. A quoted cell runs to its closing quote, line ends included; a row
+// ends at the first line end (CR LF, LF or CR) outside quotes.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes) : m_data(bytes.data()), m_size(bytes.size()) {}
+
+    bool atEnd() const { return m_pos >= m_size; }
+    qsizetype position() const { return m_pos; }
+
+    // Line 1: the two counts.
+    bool readCounts(int &rows, int &cols)
+    {
+        return readNumber(rows) && skipBlanks() && take(',') && readNumber(cols) && skipBlanks() &&
+               (atEnd() || takeLineEnd());
+    }
+
+    // One row's cells into `cells`; the empty field after a row's closing comma is not a cell. An empty
+    // text when the row is sound, else what is wrong with it.
+    QString readRow(QStringList &cells)
+    {
+        cells.clear();
+        bool afterComma = false;
+        for (;;) {
+            skipBlanks();
+            if (!atEnd() && m_data[m_pos] == '"') {
+                QString text;
+                if (!readQuoted(text))
+                    return QStringLiteral("a quoted cell is not closed");
+                cells.append(text);
+                skipBlanks();
+                if (!atEnd() && !isLineEnd(m_data[m_pos]) && m_data[m_pos] != ',')
+                    return QStringLiteral("a closing quote is followed by other text");
+            } else {
+                const qsizetype start = m_pos;
+                while (!atEnd() && m_data[m_pos] != ',' && !isLineEnd(m_data[m_pos]))
+                    ++m_pos;
+                if (m_pos == start && afterComma && (atEnd() || isLineEnd(m_data[m_pos])))
+                    break; // the field after the closing comma
+                cells.append(QString::fromLatin1(m_data + start, m_pos - start));
+            }
+            if (atEnd() || isLineEnd(m_data[m_pos]))
+                break;
+            ++m_pos; // the comma
+            afterComma = true;
+        }
+        if (!atEnd())
+            takeLineEnd();
+        return QString();
+    }
+
+    // The number of the line that holds a position, from 1.
+    qsizetype lineNumber(qsizetype position) const
+    {
+        qsizetype line = 1;
+        for (qsizetype i = 0; i < position && i < m_size; ++i) {
+            if (m_data[i] == '\n' || (m_data[i] == '\r' && (i + 1 >= m_size || m_data[i + 1] != '\n')))
+                ++line;
+        }
+        return line;
+    }
+
+private:
+    bool skipBlanks()
+    {
+        while (!atEnd() && isBlank(m_data[m_pos]))
+            ++m_pos;
+        return true;
+    }
+
+    bool take(char c)
+    {
+        if (atEnd() || m_data[m_pos] != c)
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    bool takeLineEnd()
+    {
+        if (take('\r')) {
+            take('\n');
+            return true;
+        }
+        return take('\n');
+    }
+
+    // A decimal number after an optional minus sign, blanks before it allowed; nine digits at most, so
+    // that a number out of range is still read as one.
+    bool readNumber(int &value)
+    {
+        skipBlanks();
+        const bool negative = take('-');
+        int digits = 0;
+        value = 0;
+        while (!atEnd() && m_data[m_pos] >= '0' && m_data[m_pos] <= '9') {
+            if (++digits > 9)
+                return false;
+            value = value * 10 + (m_data[m_pos++] - '0');
+        }
+        if (negative)
+            value = -value;
+        return digits > 0;
+    }
+
+    // From an opening quote to its closing one; a doubled quote inside stands for one.
+    bool readQuoted(QString &text)
+    {
+        ++m_pos;
+        QByteArray doubled; // only used for cells holding a quote
+        for (;;) {
+            const void *found = std::memchr(m_data + m_pos, '"', std::size_t(m_size - m_pos));
+            if (!found)
+                return false;
+            const qsizetype quote = static_cast<const char *>(found) - m_data;
+            if (quote + 1 < m_size && m_data[quote + 1] == '"') {
+                doubled.append(m_data + m_pos, quote + 1 - m_pos);
+                m_pos = quote + 2;
+                continue;
+            }
+            if (doubled.isEmpty()) {
+                text = QString::fromLatin1(m_data + m_pos, quote - m_pos);
+            } else {
+                doubled.append(m_data + m_pos, quote - m_pos);
+                text = QString::fromLatin1(doubled);
+            }
+            m_pos = quote + 1;
+            return true;
+        }
+    }
+
+    const char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+QByteArray format(const DeviceTable &grid)
+{
+    const int rows = grid.rows();
+    const int cols = grid.cols();
+    QByteArray out;
+    out.reserve(qsizetype(rows) * (qsizetype(cols) * 8 + 2) + 16);
+    out.append(QByteArray::number(rows - 1) + ',' + QByteArray::number(cols - 1) + "\r\n");
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c)
+            appendCell(out, grid.text(r, c));
+        out.append("\r\n");
+    }
+    return out;
+}
+
+Parsed parse(QByteArrayView bytes)
+{
+    Reader reader(bytes);
+    const auto failure = [](const QString &error) { return Parsed{std::nullopt, error}; };
+    if (bytes.isEmpty())
+        return failure(QStringLiteral("the file is empty"));
+    int lastRow = 0;
+    int lastCol = 0;
+    if (!reader.readCounts(lastRow, lastCol))
+        return failure(QStringLiteral("line 1 does not hold the row and column counts (\"R,C\")"));
+    if (lastRow < 0 || lastRow > maxIndex || lastCol < 0 || lastCol > maxIndex) {
+        return failure(QStringLiteral("line 1 announces %1,%2; each must be 0 to %3")
+                           .arg(lastRow)
+                           .arg(lastCol)
+                           .arg(maxIndex));
+    }
+    if (qint64(lastRow + 1) * qint64(lastCol + 1) > maxCells) {
+        return failure(QStringLiteral("line 1 announces %1 rows of %2 cells; at most %3 cells are allowed")
+                           .arg(lastRow + 1)
+                           .arg(lastCol + 1)
+                           .arg(maxCells));
+    }
+    Grid grid;
+    grid.rows = lastRow + 1;
+    grid.cols = lastCol + 1;
+    grid.texts.reserve(grid.rows);
+    QStringList cells;
+    for (int r = 0; r < grid.rows; ++r) {
+        if (reader.atEnd()) {
+            return failure(QStringLiteral("the file ends after %1 of the %2 rows that line 1 announces")
+                               .arg(r)
+                               .arg(grid.rows));
+        }
+        const qsizetype rowStart = reader.position();
+        const QString error = reader.readRow(cells);
+        if (!error.isEmpty())
+            return failure(QStringLiteral("line %1: %2").arg(reader.lineNumber(rowStart)).arg(error));
+        if (cells.size() != grid.cols) {
+            return failure(QStringLiteral("line %1 holds %2 cells; line 1 announces %3")
+                               .arg(reader.lineNumber(rowStart))
+                               .arg(cells.size())
+                               .arg(grid.cols));
+        }
+        grid.texts.append(cells);
+    }
+    return Parsed{std::move(grid), QString()};
+}
+
+} // namespace DataFile
+
+DataFileStatus DataFileWrite(const DeviceTable &grid, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    const QByteArray bytes = DataFile::format(grid);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return {false, reason};
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {};
+}
+
+DataFileStatus DataFileRead(DeviceTable &grid, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, file.errorString()};
+    // Read one byte more than allowed, so that a device or pipe without a size cannot run on for ever.
+    const QByteArray bytes = file.read(DataFile::maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {false, file.errorString()};
+    if (bytes.size() > DataFile::maxFileSize)
+        return {false, QStringLiteral("the file is larger than %1 MiB").arg(DataFile::maxFileSize >> 20)};
+    DataFile::Parsed parsed = DataFile::parse(bytes);
+    if (!parsed.grid)
+        return {false, parsed.error};
+    grid.setAllTexts(parsed.grid->rows, parsed.grid->cols, parsed.grid->texts);
+    return {};
+}
