@@ -1,11 +1,14 @@
 #pragma once
 
 #include "appstate.h"
+#include "configlink.h"
+#include "datafileactions.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
 #include "sessioncontrol.h"
+#include "tappctcheckbox.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -44,6 +47,7 @@ public:
     void showAbout();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
+    ConfigLink &configLink() { return m_configLink; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -71,6 +75,9 @@ private:
     DeviceTable m_table;
     GatewayLink m_link{m_state, m_log, *this};
     SessionControl m_session{m_state, m_link.dispatch()};
+    TapPctCheckBox m_tapPct;
+    ConfigLink m_configLink{m_log, m_table, m_tapPct};
+    DataFileActions m_dataFile{m_settings, m_prompts, m_table};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

@@ -22,9 +22,23 @@ public:
         return devicesAnswer;
     }
 
+    QString openFileName(QWidget *, const FileQuestion &question) override
+    {
+        openQuestions.append(question);
+        return fileAnswer;
+    }
+    QString saveFileName(QWidget *, const FileQuestion &question) override
+    {
+        saveQuestions.append(question);
+        return fileAnswer;
+    }
+
     QList<QString> messages;
     QList<QString> aboutTitles;
     QList<QString> aboutTexts;
     QList<QStringList> devicesShown;
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
+    QList<FileQuestion> openQuestions;
+    QList<FileQuestion> saveQuestions;
+    QString fileAnswer; // empty: the operator cancels
 };
