@@ -198,11 +198,14 @@ Parsed parse(QByteArrayView bytes)
     int lastCol = 0;
     if (!reader.readCounts(lastRow, lastCol))
         return failure(QStringLiteral("line 1 does not hold the row and column counts (\"R,C\")"));
-    if (lastRow < 0 || lastRow > maxIndex || lastCol < 0 || lastCol > maxIndex) {
-        return failure(QStringLiteral("line 1 announces %1,%2; each must be 0 to %3")
-                           .arg(lastRow)
-                           .arg(lastCol)
-                           .arg(maxIndex));
+    if (lastRow < 0 || lastRow > maxIndex || lastCol < minLastCol || lastCol > maxIndex) {
+        return failure(
+            QStringLiteral("line 1 announces %1,%2; the rows must be 0 to %3 and the columns %4 to "
+                           "%3 (a device table needs its Line and Adrs columns)")
+                .arg(lastRow)
+                .arg(lastCol)
+                .arg(maxIndex)
+                .arg(minLastCol));
     }
     if (qint64(lastRow + 1) * qint64(lastCol + 1) > maxCells) {
         return failure(QStringLiteral("line 1 announces %1 rows of %2 cells; at most %3 cells are allowed")

@@ -22,8 +22,10 @@ namespace DataFile {
 
 // Larger files are refused before they are read: a sound file of the largest table is a few MiB.
 constexpr qint64 maxFileSize = 16 * 1024 * 1024;
-// R and C are 16-bit signed numbers.
+// R and C are 16-bit signed numbers. A device table needs its Line and Adrs columns to find devices by,
+// so C is at least 1.
 constexpr int maxIndex = 32767;
+constexpr int minLastCol = 1;
 // Cells of the whole grid: room for every row at far more columns than the table's twelve, while a file
 // of tiny cells cannot make the tool take gigabytes.
 constexpr qint64 maxCells = qint64(1) << 22;

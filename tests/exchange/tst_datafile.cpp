@@ -1,5 +1,7 @@
 #include "datafile.h"
 #include "devicetable.h"
+#include "knxdecoder.h"
+#include "scsdecoder.h"
 #include "tablefixture.h"
 
 #include <QDir>
@@ -106,8 +108,8 @@ private slots:
                                          "\"100\",\r\n";
         QTest::newRow("two columns") << Texts{{"a", " b "}, {"", ""}}
                                      << QByteArray("1,1\r\n\"a\",\" b \",\r\n\"\",\"\",\r\n");
-        QTest::newRow("Latin-1") << Texts{{QStringLiteral("caf\u00e9 \u00ff")}}
-                                 << QByteArray("0,0\r\n\"caf\xe9 \xff\",\r\n");
+        QTest::newRow("Latin-1") << Texts{{QStringLiteral("caf\u00e9"), QStringLiteral("\u00ff")}}
+                                 << QByteArray("0,1\r\n\"caf\xe9\",\"\xff\",\r\n");
         // The one change to the plain format: a quote inside a cell is written doubled.
         QTest::newRow("double quote") << Texts{{QStringLiteral("12\" TV"), QStringLiteral("\"")}}
                                       << QByteArray("0,1\r\n\"12\"\" TV\",\"\"\"\",\r\n");
@@ -144,7 +146,7 @@ private slots:
             << Texts{titles(), deviceRow("0B", "13", "LUCE", "kitchen")};
         QTest::newRow("five columns")
             << Texts{{"Line", "Adrs", "Sub", "Tipo ", "Device name"}, {"0B", "13", "", "LUCE", "hall"}};
-        QTest::newRow("one column") << Texts{{"x"}, {""}, {"y"}};
+        QTest::newRow("two columns") << Texts{{"x", "y"}, {"", ""}, {"y", ""}};
         QTest::newRow("fifteen columns")
             << Texts{QStringList(15, QStringLiteral("t")), QStringList(15, QStringLiteral("c"))};
         QTest::newRow("commas, blanks and quotes")
@@ -207,11 +209,11 @@ private slots:
         QTest::newRow("unquoted cells") << QByteArray("0,2\r\na b,,c,\r\n") << Texts{{"a b", "", "c"}};
         QTest::newRow("blanks around the quotes")
             << QByteArray("0,1\r\n  \"a\" , \"b\" ,\r\n") << Texts{{"a", "b"}};
-        QTest::newRow("blanks in line 1") << QByteArray(" 0 , 0 \r\n\"a\",\r\n") << Texts{{"a"}};
+        QTest::newRow("blanks in line 1") << QByteArray(" 0 , 1 \r\n\"a\",\"b\",\r\n") << Texts{{"a", "b"}};
         QTest::newRow("lines after the last row")
-            << QByteArray("0,0\r\n\"a\",\r\n\"b\",\r\ngarbage\x01\r\n") << Texts{{"a"}};
-        QTest::newRow("largest row number") << "32767,0\r\n" + QByteArray("\"\",\r\n").repeated(32768)
-                                            << Texts(32768, QStringList{QString()});
+            << QByteArray("0,1\r\n\"a\",\"b\",\r\n\"c\",\r\ngarbage\x01\r\n") << Texts{{"a", "b"}};
+        QTest::newRow("largest row number") << "32767,1\r\n" + QByteArray("\"\",\"\",\r\n").repeated(32768)
+                                            << Texts(32768, QStringList{QString(), QString()});
     }
     void readsLenientFiles()
     {
@@ -237,6 +239,7 @@ private slots:
         QTest::newRow("line 1 with more") << QByteArray("1,11,3\r\n") << "line 1 does not hold";
         QTest::newRow("negative rows") << "-1,11\r\n" + titleLine() << "line 1 announces -1,11";
         QTest::newRow("negative columns") << QByteArray("0,-1\r\n\r\n") << "line 1 announces 0,-1";
+        QTest::newRow("one column") << QByteArray("0,0\r\n\"Line\",\r\n") << "line 1 announces 0,0";
         QTest::newRow("too many rows") << "32768,11\r\n" + titleLine() << "line 1 announces 32768,11";
         QTest::newRow("too many columns") << QByteArray("0,32768\r\n") << "line 1 announces 0,32768";
         QTest::newRow("too many cells") << QByteArray("32767,255\r\n") << "at most 4194304 cells";
@@ -295,7 +298,7 @@ private slots:
         QTemporaryDir dir;
         QFile large(dir.filePath(QStringLiteral("large.txt")));
         QVERIFY(large.open(QIODevice::WriteOnly));
-        QVERIFY(large.write("0,0\r\n\"a\",\r\n") > 0);
+        QVERIFY(large.write("0,1\r\n\"a\",\"b\",\r\n") > 0);
         QVERIFY(large.resize(DataFile::maxFileSize + 1));
         large.close();
 
@@ -307,6 +310,41 @@ private slots:
         QVERIFY(!status.reason.isEmpty());
         QVERIFY2(status.reason.contains(reason), qPrintable(status.reason));
         QCOMPARE(textsOf(table), before);
+    }
+
+    // A file may give the table fewer columns than the decoders write to: telegrams still find or add
+    // their rows, and what has no column is left out.
+    void narrowTableTakesTelegrams_data()
+    {
+        QTest::addColumn<int>("cols");
+        QTest::newRow("five columns") << 5;
+        QTest::newRow("two columns") << 2;
+    }
+    void narrowTableTakesTelegrams()
+    {
+        QFETCH(int, cols);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("narrow.txt"));
+        QVERIFY(writeFile(path, "1," + QByteArray::number(cols - 1) + "\r\n" +
+                                    QByteArray("\"t\",").repeated(cols) + "\r\n" +
+                                    QByteArray("\"0B\",").repeated(cols) + "\r\n"));
+        DeviceTable table;
+        layOut(table);
+        QVERIFY(DataFileRead(table, path).ok);
+        QCOMPARE(table.cols(), cols);
+
+        TelegramStore rowTlg;
+        decodeKnxTlg(QByteArray::fromHex("BC11010B13E100812B"), table, rowTlg);
+        decodeScsTlg(QByteArray::fromHex("A83100120023A3"), table, rowTlg);
+        decodeKnxTlg(QByteArray::fromHex("BC11010B13E100812B"), table, rowTlg);
+        QCOMPARE(table.cols(), cols);
+        QCOMPARE(table.rows(), 4);
+        QCOMPARE(table.text(2, DeviceTable::Line), QStringLiteral("0B"));
+        QCOMPARE(table.text(2, DeviceTable::Adrs), QStringLiteral("13"));
+        // The learned telegram is kept for the row's command cells, whatever the table shows.
+        QCOMPARE(rowTlg.slot(2, TelegramStore::SwitchOn), QByteArray::fromHex("BC11010B13E100812B"));
+        if (cols > DeviceTable::Tipo)
+            QCOMPARE(table.text(2, DeviceTable::Tipo), QStringLiteral("LUCE"));
     }
 
     void saveFailsWhereNoFileCanBe()
@@ -326,7 +364,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("house.txt"));
-        const QByteArray old = "0,0\r\n\"the old file\",\r\n";
+        const QByteArray old = "0,1\r\n\"the old\",\"file\",\r\n";
         QVERIFY(writeFile(path, old));
 
         DeviceTable table;
