@@ -4,7 +4,7 @@
 #include "eventlog.h"
 #include "gatewaypeer.h"
 #include "tablefixture.h"
-#include "tappctbox.h"
+#include "tappctflag.h"
 
 #include <QTest>
 
@@ -12,19 +12,6 @@ using namespace std::chrono_literals;
 using Messages = QList<QByteArray>;
 
 namespace {
-
-class FlagBox : public TapPctBox
-{
-public:
-    bool isTicked() const override { return ticked; }
-    void tick() override
-    {
-        ticked = true;
-        ++ticks;
-    }
-    bool ticked = false;
-    int ticks = 0;
-};
 
 // The window's side of the link: log, table, box and link, pointed at a peer of the test's own.
 struct Tool
@@ -50,7 +37,7 @@ struct Tool
 
     EventLog log;
     DeviceTable table;
-    FlagBox box;
+    TapPctFlag box;
     ConfigLink link{log, table, box};
 };
 
