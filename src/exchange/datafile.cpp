@@ -217,7 +217,6 @@ Parsed parse(QByteArrayView bytes)
     grid.rows = lastRow + 1;
     grid.cols = lastCol + 1;
     grid.texts.reserve(grid.rows);
-    QStringList cells;
     for (int r = 0; r < grid.rows; ++r) {
         if (reader.atEnd()) {
             return failure(QStringLiteral("the file ends after %1 of the %2 rows that line 1 announces")
@@ -225,6 +224,8 @@ Parsed parse(QByteArrayView bytes)
                                .arg(grid.rows));
         }
         const qsizetype rowStart = reader.position();
+        QStringList &cells = grid.texts.emplace_back();
+        cells.reserve(grid.cols);
         const QString error = reader.readRow(cells);
         if (!error.isEmpty())
             return failure(QStringLiteral("line %1: %2").arg(reader.lineNumber(rowStart)).arg(error));
@@ -234,7 +235,6 @@ Parsed parse(QByteArrayView bytes)
                                .arg(cells.size())
                                .arg(grid.cols));
         }
-        grid.texts.append(cells);
     }
     return Parsed{std::move(grid), QString()};
 }
