@@ -5,25 +5,59 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace DataFile {
 
 namespace {
 
-void appendCell(QByteArray &out, const QString &text)
+// Appends the file's bytes through a raw pointer: a table holds hundreds of thousands of cells.
+class Writer
 {
-    out.append('"');
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        // The file is Latin-1; the table's cells only ever hold Latin-1 text, whatever wrote them.
-        const char byte = u > 0xFF ? '?' : char(u);
-        out.append(byte);
-        if (byte == '"')
-            out.append('"');
+public:
+    explicit Writer(qsizetype estimate) : m_out(estimate, Qt::Uninitialized) {}
+
+    void append(QByteArrayView bytes)
+    {
+        reserve(bytes.size());
+        std::memcpy(m_out.data() + m_size, bytes.data(), std::size_t(bytes.size()));
+        m_size += bytes.size();
     }
-    out.append("\",");
-}
+    void appendCell(const QString &text)
+    {
+        reserve(2 * text.size() + 3); // every character a doubled quote at worst
+        char *d = m_out.data() + m_size;
+        *d++ = '"';
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            // The file is Latin-1; the table's cells only ever hold Latin-1 text, whatever wrote them.
+            const char byte = u > 0xFF ? '?' : char(u);
+            *d++ = byte;
+            if (byte == '"')
+                *d++ = '"';
+        }
+        *d++ = '"';
+        *d++ = ',';
+        m_size = d - m_out.data();
+    }
+    QByteArray take()
+    {
+        m_out.truncate(m_size);
+        return std::move(m_out);
+    }
+
+private:
+    void reserve(qsizetype more)
+    {
+        if (m_size + more > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_size + more));
+    }
+
+    QByteArray m_out;
+    qsizetype m_size = 0;
+};
 
 bool isBlank(char c)
 {
@@ -61,10 +95,10 @@ public:
         for (;;) {
             skipBlanks();
             if (!atEnd() && m_data[m_pos] == '"') {
-                QString text;
-                if (!readQuoted(text))
+                QString cell;
+                if (!readQuoted(cell))
                     return QStringLiteral("a quoted cell is not closed");
-                cells.append(text);
+                cells.append(cell);
                 skipBlanks();
                 if (!atEnd() && !isLineEnd(m_data[m_pos]) && m_data[m_pos] != ',')
                     return QStringLiteral("a closing quote is followed by other text");
@@ -74,7 +108,7 @@ public:
                     ++m_pos;
                 if (m_pos == start && afterComma && (atEnd() || isLineEnd(m_data[m_pos])))
                     break; // the field after the closing comma
-                cells.append(QString::fromLatin1(m_data + start, m_pos - start));
+                cells.append(text(m_data + start, m_pos - start));
             }
             if (atEnd() || isLineEnd(m_data[m_pos]))
                 break;
@@ -98,6 +132,23 @@ public:
     }
 
 private:
+    // Short texts repeat from row to row ("LUCE", "ON  ", "0B"): they are made once and shared, which spares
+    // an allocation per cell on load and memory for as long as the table holds them.
+    QString text(const char *bytes, qsizetype size)
+    {
+        if (size == 0)
+            return QString();
+        if (size > maxSharedSize)
+            return QString::fromLatin1(bytes, size);
+        quint32 hash = quint32(size);
+        for (qsizetype i = 0; i < size; ++i)
+            hash = hash * 31 + quint8(bytes[i]);
+        QString &shared = m_shared[hash % sharedSlots];
+        if (shared != QLatin1StringView(bytes, size))
+            shared = QString::fromLatin1(bytes, size);
+        return shared;
+    }
+
     bool skipBlanks()
     {
         while (!atEnd() && isBlank(m_data[m_pos]))
@@ -141,7 +192,7 @@ private:
     }
 
     // From an opening quote to its closing one; a doubled quote inside stands for one.
-    bool readQuoted(QString &text)
+    bool readQuoted(QString &cell)
     {
         ++m_pos;
         QByteArray doubled; // only used for cells holding a quote
@@ -156,19 +207,23 @@ private:
                 continue;
             }
             if (doubled.isEmpty()) {
-                text = QString::fromLatin1(m_data + m_pos, quote - m_pos);
+                cell = text(m_data + m_pos, quote - m_pos);
             } else {
                 doubled.append(m_data + m_pos, quote - m_pos);
-                text = QString::fromLatin1(doubled);
+                cell = QString::fromLatin1(doubled);
             }
             m_pos = quote + 1;
             return true;
         }
     }
 
+    static constexpr qsizetype maxSharedSize = 8;
+    static constexpr quint32 sharedSlots = 509;
+
     const char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
+    std::array<QString, sharedSlots> m_shared;
 };
 
 } // namespace
@@ -177,15 +232,14 @@ QByteArray format(const DeviceTable &grid)
 {
     const int rows = grid.rows();
     const int cols = grid.cols();
-    QByteArray out;
-    out.reserve(qsizetype(rows) * (qsizetype(cols) * 8 + 2) + 16);
+    Writer out(qsizetype(rows) * (qsizetype(cols) * 8 + 2) + 16);
     out.append(QByteArray::number(rows - 1) + ',' + QByteArray::number(cols - 1) + "\r\n");
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c)
-            appendCell(out, grid.text(r, c));
+            out.appendCell(grid.text(r, c));
         out.append("\r\n");
     }
-    return out;
+    return out.take();
 }
 
 Parsed parse(QByteArrayView bytes)
