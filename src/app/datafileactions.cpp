@@ -24,6 +24,8 @@ QString DataFileActions::chooseFile(QWidget *parent, Purpose purpose)
     question.folder = m_settings.value(dataDirKey);
     question.defaultSuffix = QStringLiteral("txt");
     question.filter = QStringLiteral("*.txt");
+    // A data file is simply replaced, as the operator has always known it.
+    question.confirmOverwrite = false;
     const QString path = purpose == Purpose::Save ? m_prompts.saveFileName(parent, question)
                                                   : m_prompts.openFileName(parent, question);
     if (!path.isEmpty())

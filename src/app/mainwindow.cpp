@@ -2,6 +2,8 @@
 
 #include "configmessages.h"
 #include "devicetablelayout.h"
+#include "gridprinter.h"
+#include "logprinter.h"
 #include "logview.h"
 #include "prompts.h"
 #include "serialdevicesdialog.h"
@@ -181,6 +183,8 @@ void MainWindow::createControls()
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
+    connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
+    connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
     connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -322,6 +326,26 @@ QString MainWindow::aboutText()
 void MainWindow::showAbout()
 {
     m_prompts.about(this, QStringLiteral("Ponteva"), aboutText());
+}
+
+void MainWindow::printLog()
+{
+    LogPrinter pages(m_log, m_rich->font());
+    m_printRun.print(this, QStringLiteral("Ponteva log"), pages);
+}
+
+QList<qreal> MainWindow::gridColumnWidths() const
+{
+    QList<qreal> widths;
+    for (int col = 0; col < m_table.cols(); ++col)
+        widths.append(m_grid->columnWidth(col) * 1440.0 / m_grid->logicalDpiX());
+    return widths;
+}
+
+void MainWindow::printGrid()
+{
+    GridPrinter pages(m_table, gridColumnWidths(), m_grid->font());
+    m_printRun.print(this, QStringLiteral("Ponteva device table"), pages);
 }
 
 void MainWindow::setCaption(const QString &caption)

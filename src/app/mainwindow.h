@@ -7,6 +7,7 @@
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "printrun.h"
 #include "sessioncontrol.h"
 #include "tappctcheckbox.h"
 
@@ -49,6 +50,13 @@ public:
     GatewayLink &link() { return m_link; }
     ConfigLink &configLink() { return m_configLink; }
 
+    // "Print log" and "Print grid".
+    void printLog();
+    void printGrid();
+    PrintRun &printRun() { return m_printRun; }
+    // The grid's column widths as the view lays them out, in twips.
+    QList<qreal> gridColumnWidths() const;
+
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
     int twipsX(int twips) const;
@@ -78,6 +86,7 @@ private:
     TapPctCheckBox m_tapPct;
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
+    PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

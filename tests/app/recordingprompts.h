@@ -25,12 +25,12 @@ public:
     QString openFileName(QWidget *, const FileQuestion &question) override
     {
         openQuestions.append(question);
-        return fileAnswer;
+        return openAnswer;
     }
     QString saveFileName(QWidget *, const FileQuestion &question) override
     {
         saveQuestions.append(question);
-        return fileAnswer;
+        return saveAnswer;
     }
 
     QList<QString> messages;
@@ -40,5 +40,6 @@ public:
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
     QList<FileQuestion> openQuestions;
     QList<FileQuestion> saveQuestions;
-    QString fileAnswer; // empty: the operator cancels
+    QString openAnswer; // empty: the operator cancels
+    QString saveAnswer;
 };

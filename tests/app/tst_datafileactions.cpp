@@ -33,6 +33,12 @@ struct Fixture
         return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
     }
     QString tables() const { return dir.filePath(QStringLiteral("tables")); }
+    // The file the operator picks in whichever dialog comes next.
+    void answer(const QString &path)
+    {
+        prompts.openAnswer = path;
+        prompts.saveAnswer = path;
+    }
     QString file(const QString &name) const { return tables() + u'/' + name; }
 
     QTemporaryDir dir;
@@ -66,7 +72,7 @@ private slots:
     {
         Fixture f;
         f.settings->setValue(QStringLiteral("DataDir"), QStringLiteral("/somewhere/else"));
-        f.prompts.fileAnswer = f.file(QStringLiteral("house.txt"));
+        f.answer(f.file(QStringLiteral("house.txt")));
         f.actions.save(nullptr);
 
         QCOMPARE(f.prompts.openQuestions.size(), 0);
@@ -76,6 +82,7 @@ private slots:
         QCOMPARE(q.folder, QStringLiteral("/somewhere/else"));
         QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(q.filter, QStringLiteral("*.txt"));
+        QVERIFY(!q.confirmOverwrite);
         QCOMPARE(readFile(f.file(QStringLiteral("house.txt"))), DataFile::format(f.table));
         QCOMPARE(f.stored(QStringLiteral("DataDir")), f.tables());
         QVERIFY(f.prompts.messages.isEmpty());
@@ -85,7 +92,7 @@ private slots:
     {
         Fixture f;
         QVERIFY(writeFile(f.file(QStringLiteral("other.txt")), "1,1\r\n\"L\",\"A\",\r\n\"0C\",\"01\",\r\n"));
-        f.prompts.fileAnswer = f.file(QStringLiteral("other.txt"));
+        f.answer(f.file(QStringLiteral("other.txt")));
         f.actions.load(nullptr);
 
         QCOMPARE(f.prompts.saveQuestions.size(), 0);
@@ -106,11 +113,11 @@ private slots:
     void nextDialogOpensInTheFolderUsed()
     {
         Fixture f;
-        f.prompts.fileAnswer = f.file(QStringLiteral("house.txt"));
+        f.answer(f.file(QStringLiteral("house.txt")));
         f.actions.save(nullptr);
         f.actions.load(nullptr);
         QCOMPARE(f.prompts.openQuestions.constFirst().folder, f.tables());
-        f.prompts.fileAnswer = f.dir.filePath(QStringLiteral("house.txt"));
+        f.answer(f.dir.filePath(QStringLiteral("house.txt")));
         f.actions.load(nullptr);
         f.actions.save(nullptr);
         QCOMPARE(f.prompts.saveQuestions.last().folder, f.dir.path());
@@ -134,7 +141,7 @@ private slots:
     {
         Fixture f;
         const QString path = f.dir.filePath(QStringLiteral("gone/house.txt"));
-        f.prompts.fileAnswer = path;
+        f.answer(path);
         f.actions.save(nullptr);
         QCOMPARE(f.prompts.messages.size(), 1);
         QVERIFY2(f.prompts.messages.constFirst().startsWith(QStringLiteral("Could not save the data file ") +
@@ -148,7 +155,7 @@ private slots:
         Fixture f;
         const QString path = f.file(QStringLiteral("short.txt"));
         QVERIFY(writeFile(path, "5,11\r\n\"Line\",\r\n"));
-        f.prompts.fileAnswer = path;
+        f.answer(path);
         f.actions.load(nullptr);
         QCOMPARE(
             f.prompts.messages,
