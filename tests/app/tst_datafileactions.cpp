@@ -68,40 +68,54 @@ class TestDataFileActions : public QObject
     Q_OBJECT
 
 private slots:
-    void saveAsksForAFileToSave()
+    // Each entry asks its own dialog, in the remembered folder, for a text file; saving replaces a file
+    // without asking.
+    void entriesAskTheirQuestion_data()
     {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Save data") << true << QStringLiteral("Save  DATA file");
+        QTest::newRow("Load data") << false << QStringLiteral("Load  DATA file");
+    }
+    void entriesAskTheirQuestion()
+    {
+        QFETCH(bool, saving);
+        QFETCH(QString, title);
         Fixture f;
         f.settings->setValue(QStringLiteral("DataDir"), QStringLiteral("/somewhere/else"));
-        f.answer(f.file(QStringLiteral("house.txt")));
-        f.actions.save(nullptr);
+        if (saving)
+            f.actions.save(nullptr);
+        else
+            f.actions.load(nullptr);
 
-        QCOMPARE(f.prompts.openQuestions.size(), 0);
-        QCOMPARE(f.prompts.saveQuestions.size(), 1);
-        const Prompts::FileQuestion &q = f.prompts.saveQuestions.constFirst();
-        QCOMPARE(q.title, QStringLiteral("Save  DATA file"));
+        QCOMPARE(f.prompts.saveQuestions.size(), saving ? 1 : 0);
+        QCOMPARE(f.prompts.openQuestions.size(), saving ? 0 : 1);
+        const Prompts::FileQuestion &q =
+            saving ? f.prompts.saveQuestions.constFirst() : f.prompts.openQuestions.constFirst();
+        QCOMPARE(q.title, title);
         QCOMPARE(q.folder, QStringLiteral("/somewhere/else"));
         QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(q.filter, QStringLiteral("*.txt"));
-        QVERIFY(!q.confirmOverwrite);
+        if (saving)
+            QVERIFY(!q.confirmOverwrite);
+    }
+
+    void saveWritesTheTable()
+    {
+        Fixture f;
+        f.answer(f.file(QStringLiteral("house.txt")));
+        f.actions.save(nullptr);
         QCOMPARE(readFile(f.file(QStringLiteral("house.txt"))), DataFile::format(f.table));
         QCOMPARE(f.stored(QStringLiteral("DataDir")), f.tables());
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
-    void loadAsksForAFileToOpen()
+    void loadReplacesTheTable()
     {
         Fixture f;
         QVERIFY(writeFile(f.file(QStringLiteral("other.txt")), "1,1\r\n\"L\",\"A\",\r\n\"0C\",\"01\",\r\n"));
         f.answer(f.file(QStringLiteral("other.txt")));
         f.actions.load(nullptr);
-
-        QCOMPARE(f.prompts.saveQuestions.size(), 0);
-        QCOMPARE(f.prompts.openQuestions.size(), 1);
-        const Prompts::FileQuestion &q = f.prompts.openQuestions.constFirst();
-        QCOMPARE(q.title, QStringLiteral("Load  DATA file"));
-        QCOMPARE(q.folder, QString());
-        QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
-        QCOMPARE(q.filter, QStringLiteral("*.txt"));
         QCOMPARE(f.table.rows(), 2);
         QCOMPARE(f.table.cols(), 2);
         QCOMPARE(f.table.text(1, 0), QStringLiteral("0C"));

@@ -1,10 +1,6 @@
-#include "configlink.h"
+#include "configlinktool.h"
 #include "configmessages.h"
-#include "devicetable.h"
-#include "eventlog.h"
 #include "gatewaypeer.h"
-#include "tablefixture.h"
-#include "tappctflag.h"
 
 #include <QTest>
 
@@ -12,34 +8,6 @@ using namespace std::chrono_literals;
 using Messages = QList<QByteArray>;
 
 namespace {
-
-// The window's side of the link: log, table, box and link, pointed at a peer of the test's own.
-struct Tool
-{
-    explicit Tool(quint16 port)
-    {
-        layOut(table);
-        link.setPort(port);
-        link.setReplyTimeout(3s);
-    }
-    QByteArray opening() const
-    {
-        return "Open TCP socket on 127.0.0.1 port " + QByteArray::number(link.port()) + "\r\nTCP opened\r\n";
-    }
-    void addRow(const QString &line, const QString &adrs, const QString &type, const QString &name,
-                const QString &maxp)
-    {
-        const int row = table.findGridRow(line, adrs);
-        table.setText(row, DeviceTable::Tipo, type);
-        table.setText(row, DeviceTable::DeviceName, name);
-        table.setText(row, DeviceTable::MaxP, maxp);
-    }
-
-    EventLog log;
-    DeviceTable table;
-    TapPctFlag box;
-    ConfigLink link{log, table, box};
-};
 
 QByteArray record(const char *device, const char *type, const char *maxp, const char *descr)
 {
@@ -54,14 +22,6 @@ const QByteArray window = record("123", "9", "50", "window");
 QStringList downloadedRows()
 {
     return {"0B|13||LUCE|kitchen|||||||100", "0B|21||DIM|living room|||||||", "0B|123||TAP|window|||||||50"};
-}
-
-QStringList deviceRows(const DeviceTable &table)
-{
-    QStringList rows;
-    for (int r = 1; r < table.rows(); ++r)
-        rows.append(rowText(table, r));
-    return rows;
 }
 
 QByteArray gatewayAcks(const QByteArray &)
@@ -126,11 +86,11 @@ private slots:
         QFETCH(int, current);
         QFETCH(bool, ticked);
         QFETCH(QByteArray, log);
-        Tool tool(0);
+        ConfigLinkTool tool(0);
         tool.addRow("0B", "21", "DIM", "old", "9");
         tool.table.setRow(0);
         tool.link.getRowDevice(text);
-        QCOMPARE(deviceRows(tool.table), rows);
+        QCOMPARE(tool.deviceRows(), rows);
         QCOMPARE(tool.table.row(), current);
         QCOMPARE(tool.box.ticked, ticked);
         QCOMPARE(tool.log.toBytes(), log);
@@ -138,7 +98,7 @@ private slots:
 
     void boxIsNeverCleared()
     {
-        Tool tool(0);
+        ConfigLinkTool tool(0);
         tool.box.ticked = true;
         tool.link.getRowDevice(kitchen);
         tool.link.getRowDevice(record("0B14", "8", "", ""));
@@ -165,7 +125,7 @@ private slots:
         QFETCH(Messages, segments);
         GatewayPeer peer;
         QVERIFY(peer.isListening());
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         // Pieces of a cut record wait for the rest for longer than this gateway pauses.
         tool.link.setHeldRecordWait(2s);
 
@@ -180,7 +140,7 @@ private slots:
                                                       ">> get row device 0B13\r\n"
                                                       ">> get row device 0B21\r\n"
                                                       ">> get row device 123\r\n");
-        QCOMPARE(deviceRows(tool.table), downloadedRows());
+        QCOMPARE(tool.deviceRows(), downloadedRows());
         QVERIFY(tool.box.ticked);
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
         QTRY_COMPARE(peer.disconnects, 1);
@@ -191,13 +151,13 @@ private slots:
     void recordLeftOpenIsReadAfterAPause()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.setHeldRecordWait(50ms);
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(peer.received.size(), 1);
         peer.send(R"(#putdevice {"device":"0B13","type":"1","maxp":"5")");
         QTRY_VERIFY(tool.log.toBytes().endsWith(">> get row device 0B13\r\n"));
-        QCOMPARE(deviceRows(tool.table), QStringList{"0B|13||LUCE||||||||5"});
+        QCOMPARE(tool.deviceRows(), QStringList{"0B|13||LUCE||||||||5"});
         peer.send("#eof");
         QTRY_VERIFY(!tool.link.isOpen());
     }
@@ -205,7 +165,7 @@ private slots:
     void downloadCutByTheGateway()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(peer.received.size(), 1);
         peer.send(kitchen);
@@ -221,7 +181,7 @@ private slots:
                                          "TCP closed\r\n"
                                          "TCP download not finished: no \"#eof\" from the gateway\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
-        QCOMPARE(deviceRows(tool.table).constFirst(), QStringLiteral("0B|13||LUCE|kitchen|||||||100"));
+        QCOMPARE(tool.deviceRows().constFirst(), QStringLiteral("0B|13||LUCE|kitchen|||||||100"));
     }
 
     // Nothing the gateway sends can crash or hang the link: it ends at "#eof" or at the reply timeout.
@@ -243,7 +203,7 @@ private slots:
     {
         QFETCH(QByteArray, garbage);
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.setReplyTimeout(1s);
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(peer.received.size(), 1);
@@ -283,7 +243,7 @@ private slots:
         QFETCH(Messages, sent);
         GatewayPeer peer;
         peer.answer = gatewayAcks;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.addRow("0B", "13", "LUCE", "kitchen", "100");
         tool.addRow("0B", "21", "DIM", "living room", "");
         tool.addRow("0B", "31", "TAP", "window", "50");
@@ -306,7 +266,7 @@ private slots:
     void uploadValues()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.addRow("0B", "13", "TAP%", "say \"hi\"", "");
         tool.addRow("0C", "01", "", "", "");
         tool.addRow("0C", "03", "TAP", "", "");
@@ -328,7 +288,7 @@ private slots:
     {
         GatewayPeer peer;
         peer.answer = gatewayAcks;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.table.setAllTexts(2, 4, {{"Line", "Adrs", "Sub", "Tipo "}, {"0B", "13", "", "LUCE"}});
         tool.link.startUpload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(!tool.link.isOpen());
@@ -341,7 +301,7 @@ private slots:
     {
         GatewayPeer peer;
         peer.answer = gatewayAcks;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.box.ticked = true;
         tool.link.startUpload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(!tool.link.isOpen());
@@ -353,7 +313,7 @@ private slots:
     void uploadWhileTheTableShrinks()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         for (int i = 0; i < 4; ++i)
             tool.addRow("0B", QString::number(i), "LUCE", "", "");
         peer.answer = [&tool](const QByteArray &bytes) -> QByteArray {
@@ -373,7 +333,7 @@ private slots:
     void uploadRefused()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.setReplyTimeout(300ms);
         tool.addRow("0B", "13", "LUCE", "kitchen", "100");
         tool.addRow("0B", "21", "DIM", "living room", "");
@@ -392,7 +352,7 @@ private slots:
     void uploadCutByTheGateway()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.addRow("0B", "13", "LUCE", "kitchen", "100");
         peer.answer = [&peer](const QByteArray &) -> QByteArray {
             peer.close();
@@ -417,7 +377,7 @@ private slots:
         QFETCH(QByteArray, command);
         GatewayPeer peer;
         peer.answer = [](const QByteArray &) -> QByteArray { return "anything"; };
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.startSetup(QStringLiteral("127.0.0.1"), command);
         QCOMPARE(tool.link.tcpState(), ConfigLink::SetupWaiting);
         QCOMPARE(tool.link.tcpCommand(), command);
@@ -439,7 +399,7 @@ private slots:
     {
         QFETCH(int, action);
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.setReplyTimeout(300ms);
         const QString host = QStringLiteral("127.0.0.1");
         if (action == 0)
@@ -462,7 +422,7 @@ private slots:
             QVERIFY(server.listen(QHostAddress::LocalHost, 0));
             closedPort = server.serverPort();
         }
-        Tool tool(closedPort);
+        ConfigLinkTool tool(closedPort);
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(tool.log.toBytes(), "Open TCP socket on 127.0.0.1 port " + QByteArray::number(closedPort) +
@@ -474,7 +434,7 @@ private slots:
     void noAddress()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.startDownload(QString());
         QTRY_VERIFY(!tool.link.isOpen());
         const QList<QByteArray> lines = tool.log.toBytes().split('\n');
@@ -490,7 +450,7 @@ private slots:
     void newActionReplacesTheOld()
     {
         GatewayPeer peer;
-        Tool tool(peer.port());
+        ConfigLinkTool tool(peer.port());
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_COMPARE(peer.received, Messages{"#getdevices {}"});
         peer.answer = gatewayAcks;

@@ -1,11 +1,7 @@
-#include "configlink.h"
+#include "configlinktool.h"
 #include "configmessages.h"
-#include "devicetable.h"
-#include "eventlog.h"
 #include "simprocess.h"
 #include "simtranscript.h"
-#include "tablefixture.h"
-#include "tappctflag.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,37 +12,9 @@ using Messages = QList<QByteArray>;
 namespace {
 
 // The window's side of the configuration link, pointed at the simulator's TCP server.
-struct Tool
+struct Tool : ConfigLinkTool
 {
-    explicit Tool(const SimProcess &sim)
-    {
-        layOut(table);
-        link.setPort(sim.tcpPort);
-    }
-    QByteArray opening() const
-    {
-        return "Open TCP socket on 127.0.0.1 port " + QByteArray::number(link.port()) + "\r\nTCP opened\r\n";
-    }
-    void addRow(const QString &line, const QString &adrs, const QString &type, const QString &name,
-                const QString &maxp)
-    {
-        const int row = table.findGridRow(line, adrs);
-        table.setText(row, DeviceTable::Tipo, type);
-        table.setText(row, DeviceTable::DeviceName, name);
-        table.setText(row, DeviceTable::MaxP, maxp);
-    }
-    QStringList deviceRows() const
-    {
-        QStringList rows;
-        for (int r = 1; r < table.rows(); ++r)
-            rows.append(rowText(table, r));
-        return rows;
-    }
-
-    EventLog log;
-    DeviceTable table;
-    TapPctFlag box;
-    ConfigLink link{log, table, box};
+    explicit Tool(const SimProcess &sim) : ConfigLinkTool(sim.tcpPort) {}
 };
 
 // A simulator with only its configuration server, recording every byte to a transcript.
@@ -73,7 +41,8 @@ struct Gateway
     QString protocolErrors() const
     {
         QStringList errors;
-        for (const QString &note : transcript().notes()) {
+        const SimTranscript recorded = transcript();
+        for (const QString &note : recorded.notes()) {
             if (note.contains(QStringLiteral("error"), Qt::CaseInsensitive))
                 errors.append(note);
         }
