@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,7 +11,9 @@
 
 // pontebox-sim as a separate program on free ports of 127.0.0.1. By default: UDP and its pseudo-terminal
 // behind a symlink in a temporary folder, no TCP server; or the TCP configuration server alone. No bus
-// traffic unless asked. start() returns once the simulator has printed its ready line.
+// traffic unless asked, a transcript in the same folder. start() returns once the simulator has printed its
+// ready line. The simulator is strict: every breach of the protocol by the tool is a line
+// "... !! protocol error: ..." in the transcript.
 class SimProcess
 {
 public:
@@ -23,7 +26,8 @@ public:
             links == Links::TcpOnly
                 ? QStringList{"--no-udp", "--tcp", "127.0.0.1:0"}
                 : QStringList{"--udp", "127.0.0.1:0", "--no-tcp", "--pty", m_dir.filePath("ttyPontebox")};
-        m_arguments = linkArguments + QStringList{"--rate", "0", "--quiet"} + options;
+        m_arguments =
+            linkArguments + QStringList{"--rate", "0", "--quiet", "--transcript", transcriptPath()} + options;
     }
     ~SimProcess()
     {
@@ -60,10 +64,24 @@ public:
         return udpPort != 0 && !ptyPath.isEmpty();
     }
 
-    // A path in the simulator's temporary folder, for files handed to it (a transcript, an installation).
+    // A path in the simulator's temporary folder, for files handed to it (an installation).
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+    QString transcriptPath() const { return m_dir.filePath(QStringLiteral("transcript.txt")); }
+    // The protocol errors the simulator has recorded so far, one line each (empty: none).
+    QString protocolErrors() const
+    {
+        QFile file(transcriptPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("no transcript");
+        QStringList lines;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("!! protocol error"))
+                lines << QString::fromLatin1(line);
+        return lines.join(QLatin1Char('\n'));
+    }
 
     quint16 udpPort = 0;
     quint16 tcpPort = 0;

@@ -17,7 +17,7 @@ struct Tool : ConfigLinkTool
     explicit Tool(const SimProcess &sim) : ConfigLinkTool(sim.tcpPort) {}
 };
 
-// A simulator with only its configuration server, recording every byte to a transcript.
+// A simulator with only its configuration server; it records every byte to its transcript.
 struct Gateway
 {
     // The installation, when given, is the device list a download serves.
@@ -26,7 +26,6 @@ struct Gateway
     {}
     QStringList arguments(QStringList options, const QByteArray &installation) const
     {
-        options << "--transcript" << transcriptPath();
         if (!installation.isEmpty()) {
             QFile file(m_dir.filePath(QStringLiteral("installation.txt")));
             if (file.open(QIODevice::WriteOnly))
@@ -35,19 +34,7 @@ struct Gateway
         }
         return options;
     }
-    QString transcriptPath() const { return m_dir.filePath(QStringLiteral("transcript.txt")); }
-    SimTranscript transcript() const { return SimTranscript(transcriptPath()); }
-    // What the simulator objected to, if anything.
-    QString protocolErrors() const
-    {
-        QStringList errors;
-        const SimTranscript recorded = transcript();
-        for (const QString &note : recorded.notes()) {
-            if (note.contains(QStringLiteral("error"), Qt::CaseInsensitive))
-                errors.append(note);
-        }
-        return errors.join(u'\n');
-    }
+    SimTranscript transcript() const { return SimTranscript(sim.transcriptPath()); }
 
     QTemporaryDir m_dir;
     SimProcess sim;
@@ -113,7 +100,7 @@ private slots:
         QCOMPARE(downloader.box.ticked, ticked);
         QCOMPARE(downloader.link.tcpState(), ConfigLink::Idle);
         QCOMPARE(gateway.transcript().received("tcp"), upload + Messages{"#getdevices {}"});
-        QVERIFY2(gateway.protocolErrors().isEmpty(), qPrintable(gateway.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
     }
 
     void uploadOfAnEmptyTable()
@@ -125,6 +112,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
         QCOMPARE(tool.log.toBytes(), tool.opening());
         QCOMPARE(gateway.transcript().received("tcp"), Messages{R"(#putdevice {"coverpct":"false"})"});
+        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
     }
 
     void clockCommands_data()
@@ -143,7 +131,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
         QCOMPARE(tool.log.toBytes(), tool.opening() + command + "\r\n");
         QCOMPARE(gateway.transcript().received("tcp"), Messages{command});
-        QVERIFY2(gateway.protocolErrors().isEmpty(), qPrintable(gateway.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
     }
 
     // The gateway drops the connection after one record: what came is kept, and the log says the download
@@ -169,19 +157,40 @@ private slots:
                                          "TCP download not finished: no \"#eof\" from the gateway\r\n");
         QCOMPARE(tool.deviceRows(), QStringList{"0B|13||LUCE|kitchen|||||||100"});
         QVERIFY(!tool.box.ticked);
+        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
     }
 
+    // A gateway that stops answering, at once or in the middle of a conversation: the tool gives up after
+    // its reply timeout and says so.
+    void stalledGateway_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QByteArray>("log");
+        QTest::newRow("silent, download")
+            << QStringList{"--silent"} << false << QByteArray("> download...\r\n");
+        QTest::newRow("stalls after a record") << QStringList{"--tcp-stall", "1"} << false
+                                               << QByteArray("> download...\r\n>> get row device 0B13\r\n");
+        QTest::newRow("stalls after the header's reply")
+            << QStringList{"--tcp-stall", "1"} << true << QByteArray(">> send row device 0B13\r\n");
+    }
     void stalledGateway()
     {
-        Gateway gateway({"--silent"});
+        QFETCH(QStringList, options);
+        QFETCH(bool, upload);
+        QFETCH(QByteArray, log);
+        Gateway gateway(options, "light 0B/13 100 kitchen\nshutter% 0B/33 - bedroom window\n");
         QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
         Tool tool(gateway.sim);
+        tool.addRow("0B", "13", "LUCE", "kitchen", "100");
         tool.link.setReplyTimeout(500ms);
-        tool.link.startDownload(QStringLiteral("127.0.0.1"));
+        if (upload)
+            tool.link.startUpload(QStringLiteral("127.0.0.1"));
+        else
+            tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
-        QCOMPARE(tool.log.toBytes(), tool.opening() + "> download...\r\n"
-                                                      "TCP timeout: no reply from the gateway\r\n");
-        QCOMPARE(gateway.transcript().received("tcp"), Messages{"#getdevices {}"});
+        QCOMPARE(tool.log.toBytes(), tool.opening() + log + "TCP timeout: no reply from the gateway\r\n");
+        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
     }
 };
 
