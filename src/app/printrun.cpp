@@ -1,11 +1,11 @@
 #include "printrun.h"
 
+#include "chosenfolder.h"
 #include "printtarget.h"
 #include "prompts.h"
 #include "settings.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -40,7 +40,7 @@ std::unique_ptr<PrintTarget> PrintRun::chooseTarget(QWidget *parent, const QStri
                                         QStringLiteral("PDF files (*.pdf)")});
     if (path.isEmpty())
         return nullptr;
-    m_settings.setValue(pdfFolderKey, QFileInfo(path).absolutePath());
+    m_settings.setValue(pdfFolderKey, chosenFolder(path));
     return std::make_unique<PdfFileTarget>(path, title);
 }
 

@@ -17,15 +17,15 @@ class TestProgramQuery : public QObject
 private slots:
     void queryFromTheCommandLine()
     {
-        const auto sim = SimProcess::forTool({QStringLiteral("--bus"), QStringLiteral("knx")});
-        QVERIFY2(sim->start(), sim->errors().constData());
+        SimProcess sim(SimProcess::Links::UdpAndPty, {QStringLiteral("--bus"), QStringLiteral("knx")});
+        QVERIFY2(sim.start(), sim.errors().constData());
 
         QTemporaryDir dir;
         const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         {
             QSettings settings(settingsFile, QSettings::IniFormat);
             settings.setValue(QStringLiteral("InitValues/ComPort"), QStringLiteral("1"));
-            settings.setValue(QStringLiteral("InitValues/Com1Device"), sim->ptyPath);
+            settings.setValue(QStringLiteral("InitValues/Com1Device"), sim.ptyPath);
         }
         const QString screenshot = dir.filePath(QStringLiteral("ponteva.png"));
 
@@ -49,7 +49,7 @@ private slots:
         const QImage picture(screenshot);
         QVERIFY(!picture.isNull());
         QVERIFY(picture.width() >= 900);
-        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 };
 

@@ -103,9 +103,9 @@ private slots:
         QFETCH(QList<QString>, captions);
         QFETCH(qint16, connectResult);
 
-        const auto sim = SimProcess::forTool(options);
-        QVERIFY2(sim->start(), sim->errors().constData());
-        Tool tool(channel, *sim);
+        SimProcess sim(SimProcess::Links::UdpAndPty, options);
+        QVERIFY2(sim.start(), sim.errors().constData());
+        Tool tool(channel, sim);
         SessionControl session(tool.state, tool.link.dispatch());
 
         QCOMPARE(session.queryClicked(), connectResult);
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
         QVERIFY(tool.link.SerBuffer().isEmpty());
-        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -130,16 +130,16 @@ private slots:
     void queryTwice()
     {
         QFETCH(Line, channel);
-        const auto sim = SimProcess::forTool();
-        QVERIFY2(sim->start(), sim->errors().constData());
-        Tool tool(channel, *sim);
+        SimProcess sim(SimProcess::Links::UdpAndPty, {});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        Tool tool(channel, sim);
         SessionControl session(tool.state, tool.link.dispatch());
         const QByteArray once =
             tool.opening() + "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n" + tool.closing();
         QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
-        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 };
 

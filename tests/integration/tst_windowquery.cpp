@@ -35,10 +35,11 @@ private slots:
 
     void queryShowsTheModeWhileItRuns()
     {
-        const auto sim = SimProcess::forTool({QStringLiteral("--bus"), QStringLiteral("scs"),
-                                              QStringLiteral("--version"), QStringLiteral("SCS 1.0")});
-        QVERIFY2(sim->start(), sim->errors().constData());
-        auto window = windowOn(sim->ptyPath);
+        SimProcess sim(SimProcess::Links::UdpAndPty,
+                       {QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
+                        QStringLiteral("SCS 1.0")});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        auto window = windowOn(sim.ptyPath);
         QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
 
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
@@ -54,7 +55,7 @@ private slots:
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
         QCOMPARE(window->state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
-        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
     void missingDeviceShowsTheComErrorBox()

@@ -12,32 +12,30 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <memory>
+#include <optional>
 
 class SimProcess
 {
 public:
     static constexpr std::chrono::seconds Timeout{10};
 
-    explicit SimProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
-    ~SimProcess() { stop(); }
+    // The links the tool's tests give it, each on a free port of 127.0.0.1.
+    enum class Links { UdpAndPty, TcpOnly };
 
-    // As the tool's tests start it: UDP on a free port of 127.0.0.1, its pseudo-terminal behind a link in a
-    // temporary folder of its own, no TCP server, no bus traffic; then `options`.
-    static std::unique_ptr<SimProcess> forTool(const QStringList &options = {})
+    explicit SimProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
+    // As the tool's tests start it: UDP and its pseudo-terminal (behind a link in a temporary folder of its
+    // own), or the TCP configuration server alone; no bus traffic, a transcript in that folder; then
+    // `options`.
+    SimProcess(Links links, const QStringList &options) : m_links(links)
     {
-        auto sim = std::make_unique<SimProcess>(QStringList{});
-        sim->m_arguments = QStringList{"--udp",
-                                       "127.0.0.1:0",
-                                       "--no-tcp",
-                                       "--pty",
-                                       sim->m_dir.filePath(QStringLiteral("ttyPontebox")),
-                                       "--rate",
-                                       "0",
-                                       "--quiet"} +
-                           options;
-        return sim;
+        const QStringList linkArguments = links == Links::TcpOnly
+                                              ? QStringList{"--no-udp", "--tcp", "127.0.0.1:0"}
+                                              : QStringList{"--udp", "127.0.0.1:0", "--no-tcp", "--pty",
+                                                            filePath(QStringLiteral("ttyPontebox"))};
+        m_arguments =
+            linkArguments + QStringList{"--rate", "0", "--quiet", "--transcript", transcriptPath()} + options;
     }
+    ~SimProcess() { stop(); }
 
     bool start()
     {
@@ -64,8 +62,17 @@ public:
         udpPort = quint16(match.captured(1).toUInt());
         tcpPort = quint16(match.captured(2).toUInt());
         ptyPath = match.captured(3);
+        if (m_links == Links::TcpOnly)
+            return tcpPort != 0;
+        if (m_links == Links::UdpAndPty)
+            return udpPort != 0 && !ptyPath.isEmpty();
         return true;
     }
+
+    // A path in its temporary folder, for files handed to it (an installation).
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Every byte it received and sent, and its notes (tool's tests only).
+    QString transcriptPath() const { return filePath(QStringLiteral("transcript.txt")); }
 
     // SIGTERM, then the exit code (-1 when it did not end cleanly).
     int stop()
@@ -135,6 +142,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<Links> m_links;
     QStringList m_arguments;
     QProcess m_process;
     QByteArray m_errors;
