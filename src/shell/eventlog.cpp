@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+namespace {
+const QString stampFormat = QStringLiteral("hh:mm:ss.zzz ");
+}
+
 EventLog::EventLog(QObject *parent) : QObject(parent)
 {
     m_runs.push_back({0, 0});
@@ -34,8 +38,33 @@ void EventLog::append(QByteArrayView bytes, quint32 colour)
         else
             m_runs.push_back({m_text.size(), colour});
     }
-    m_text.append(bytes);
+    if (m_timestamps)
+        appendStamped(bytes);
+    else
+        m_text.append(bytes);
     emit appended();
+}
+
+void EventLog::appendStamped(QByteArrayView bytes)
+{
+    QByteArray stamp; // the time of this write, read once it starts a line
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (atLineStart()) {
+            if (stamp.isEmpty())
+                stamp = m_clock().toString(stampFormat).toLatin1();
+            m_text.append(stamp);
+        }
+        const qsizetype lineFeed = bytes.indexOf('\n', done);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        m_text.append(bytes.sliced(done, end - done));
+        done = end;
+    }
+}
+
+bool EventLog::atLineStart() const
+{
+    return m_text.size() == 0 || m_text.at(m_text.size() - 1) == '\n';
 }
 
 std::vector<EventLog::ColourRun> EventLog::colourRuns(qint64 from, qint64 to) const
