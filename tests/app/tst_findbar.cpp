@@ -116,6 +116,24 @@ private slots:
         }
     }
 
+    void functionKeysWorkFromTheLog()
+    {
+        Fixture f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.view.verticalScrollBar()->setValue(0);
+        f.text()->setText(QStringLiteral("alarm"));
+        QCOMPARE(f.selectedLine(), 30);
+        f.view.setFocus();
+        QTest::keyClick(&f.view, Qt::Key_F3);
+        QCOMPARE(f.selectedLine(), 120);
+        QTest::keyClick(&f.view, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(f.selectedLine(), 30);
+        // Closed, the bar leaves the keys alone.
+        f.bar.dismiss();
+        QTest::keyClick(&f.view, Qt::Key_F3);
+        QCOMPARE(f.selectedLine(), 30);
+    }
+
     void previousWithNothingSelectedStartsBelowTheLinesInSight()
     {
         Fixture f;
