@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "configmessages.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
 #include "gridprinter.h"
@@ -175,6 +176,7 @@ void MainWindow::createControls()
     m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
     m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
     m_checkTapPct->setAutoFillBackground(true);
+    m_tapPct.setBox(m_checkTapPct);
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setTimerType(Qt::PreciseTimer);
@@ -223,16 +225,26 @@ void MainWindow::createMenus()
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("FILE"));
-    file->addAction(QStringLiteral("Load data"))->setObjectName(QStringLiteral("LoadDataMenu"));
-    file->addAction(QStringLiteral("Save data"))->setObjectName(QStringLiteral("SaveDataMenu"));
+    const auto addEntry = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    addEntry(file, "LoadDataMenu", QStringLiteral("Load data"), [this] { m_dataFile.load(this); });
+    addEntry(file, "SaveDataMenu", QStringLiteral("Save data"), [this] { m_dataFile.save(this); });
     file->addSeparator();
-    file->addAction(QStringLiteral("Download data"))->setObjectName(QStringLiteral("DownloadMenu"));
-    file->addAction(QStringLiteral("Upload data"))->setObjectName(QStringLiteral("UploadMenu"));
+    // The configuration link takes the gateway's address from the UDP box when an action starts.
+    addEntry(file, "DownloadMenu", QStringLiteral("Download data"),
+             [this] { m_configLink.startDownload(m_udpText->text()); });
+    addEntry(file, "UploadMenu", QStringLiteral("Upload data"),
+             [this] { m_configLink.startUpload(m_udpText->text()); });
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
     system->setObjectName(QStringLiteral("SYSTEM"));
-    system->addAction(QStringLiteral("80Mhz"))->setObjectName(QStringLiteral("Speed80Menu"));
-    system->addAction(QStringLiteral("160Mhz"))->setObjectName(QStringLiteral("Speed160Menu"));
+    addEntry(system, "Speed80Menu", QStringLiteral("80Mhz"),
+             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup80); });
+    addEntry(system, "Speed160Menu", QStringLiteral("160Mhz"),
+             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup160); });
 }
 
 namespace {

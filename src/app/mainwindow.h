@@ -1,12 +1,15 @@
 #pragma once
 
 #include "appstate.h"
+#include "configlink.h"
+#include "datafileactions.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
 #include "printrun.h"
 #include "sessioncontrol.h"
+#include "tappctcheckbox.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -46,6 +49,7 @@ public:
     void showAbout();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
+    ConfigLink &configLink() { return m_configLink; }
 
     // "Print log" and "Print grid".
     void printLog();
@@ -88,6 +92,9 @@ private:
     DeviceTable m_table;
     GatewayLink m_link{m_state, m_log, *this};
     SessionControl m_session{m_state, m_link.dispatch()};
+    TapPctCheckBox m_tapPct;
+    ConfigLink m_configLink{m_log, m_table, m_tapPct};
+    DataFileActions m_dataFile{m_settings, m_prompts, m_table};
     PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;

@@ -1,8 +1,8 @@
 #include "savefileprompt.h"
 
+#include "chosenfolder.h"
 #include "settings.h"
 
-#include <QFileInfo>
 #include <QStandardPaths>
 
 QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
@@ -13,6 +13,6 @@ QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const
         question.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = prompts.saveFileName(parent, question);
     if (!path.isEmpty())
-        settings.setValue(folderKey, QFileInfo(path).absolutePath());
+        settings.setValue(folderKey, chosenFolder(path));
     return path;
 }

@@ -56,6 +56,7 @@ private slots:
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
         QCOMPARE(window->state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
     // Every line of the query carries the time it was written, the lines inside the gateway's reply
