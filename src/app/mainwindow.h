@@ -62,7 +62,6 @@ public:
     void saveLog();
     // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
     void setTimestamps(bool on);
-    FindBar &findBar() { return *m_findBar; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
