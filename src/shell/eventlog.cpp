@@ -2,13 +2,51 @@
 
 #include "hexstring.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace {
-const QString stampFormat = QStringLiteral("hh:mm:ss.zzz ");
+
+// "hh:mm:ss.zzz " by hand: formatting through QTime::toString costs more than the rest of a log write.
+QByteArray stampOf(QTime time)
+{
+    char stamp[] = "00:00:00.000 ";
+    const auto put = [&stamp](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            stamp[i] = char('0' + value % 10);
+    };
+    put(0, time.hour(), 2);
+    put(3, time.minute(), 2);
+    put(6, time.second(), 2);
+    put(9, time.msec(), 3);
+    return QByteArray(stamp, sizeof stamp - 1);
 }
 
-EventLog::EventLog(QObject *parent) : QObject(parent)
+// The local time of day. Finding the local time costs a few microseconds, more than a log write: it is
+// done once a second, and the milliseconds are counted on from it.
+class LocalTimeOfDay
+{
+public:
+    QTime operator()()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+        if (second != m_second || !m_secondStart.isValid()) {
+            m_second = second;
+            m_secondStart = QDateTime::fromSecsSinceEpoch(second).time();
+        }
+        return m_secondStart.addMSecs(int(now - second * 1000));
+    }
+
+private:
+    qint64 m_second = 0;
+    QTime m_secondStart;
+};
+
+} // namespace
+
+EventLog::EventLog(QObject *parent) : QObject(parent), m_clock(LocalTimeOfDay())
 {
     m_runs.push_back({0, 0});
 }
@@ -52,7 +90,7 @@ void EventLog::appendStamped(QByteArrayView bytes)
     while (done < bytes.size()) {
         if (atLineStart()) {
             if (stamp.isEmpty())
-                stamp = m_clock().toString(stampFormat).toLatin1();
+                stamp = stampOf(m_clock());
             m_text.append(stamp);
         }
         const qsizetype lineFeed = bytes.indexOf('\n', done);

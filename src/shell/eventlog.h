@@ -88,6 +88,6 @@ private:
 
     LogText m_text;
     bool m_timestamps = false;
-    Clock m_clock = [] { return QTime::currentTime(); };
+    Clock m_clock;
     std::vector<ColourRun> m_runs; // starts ascending; a new run only where the colour changes
 };

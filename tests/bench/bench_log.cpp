@@ -2,8 +2,9 @@
 // memory at the start of a long session and at its end. The log is never trimmed, so the cost of the
 // last lines must stay that of the first.
 //
-//   bench_log [--lines N] [--plain N]
+//   bench_log [--lines N] [--plain N] [--timestamps]
 //     --lines N  lines to append (default 1,000,000)
+//     --timestamps  each line starts with the time, as with View > Timestamps
 //     --plain N  also time N lines in a plain QPlainTextEdit, for comparison (default 0: skipped)
 
 #include "eventlog.h"
@@ -29,10 +30,11 @@ QByteArray telegram(qint64 i)
     return frame;
 }
 
-void benchLog(qint64 lines)
+void benchLog(qint64 lines, bool timestamps)
 {
     const qint64 window = qMin<qint64>(100000, lines / 10);
     EventLog log;
+    log.setTimestamps(timestamps);
     LogView view(log);
     view.resize(320, 500);
     view.show();
@@ -58,7 +60,8 @@ void benchLog(qint64 lines)
     const qint64 rssAfter = residentBytes();
 
     const double perLine = double(rssAfter - rssBefore) / double(lines);
-    std::printf("log: %lld lines of %lld bytes\n", lines, qint64(log.text().size() / lines));
+    std::printf("log: %lld lines of %lld bytes%s\n", lines, qint64(log.text().size() / lines),
+                timestamps ? ", timestamps on" : "");
     std::printf("  first %lld lines: %.2f us/line\n", window, firstMicros);
     std::printf("  last  %lld lines: %.2f us/line (%.2f x the first; target <= 1.2)\n", window, lastMicros,
                 lastMicros / firstMicros);
@@ -97,13 +100,14 @@ int main(int argc, char *argv[])
     qint64 lines = 1000000;
     qint64 plain = 0;
     const QStringList args = QCoreApplication::arguments();
+    const bool timestamps = args.contains(QLatin1String("--timestamps"));
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--lines"))
             lines = qMax<qint64>(10, args[i + 1].toLongLong());
         else if (args[i] == QLatin1String("--plain"))
             plain = args[i + 1].toLongLong();
     }
-    benchLog(lines);
+    benchLog(lines, timestamps);
     if (plain > 0)
         benchPlain(plain);
     return 0;
