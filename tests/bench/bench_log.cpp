@@ -5,6 +5,7 @@
 //   bench_log [--lines N] [--plain N] [--timestamps]
 //     --lines N  lines to append (default 1,000,000)
 //     --timestamps  each line starts with the time, as with View > Timestamps
+// It also times the store alone, without a view, with timestamps off and on.
 //     --plain N  also time N lines in a plain QPlainTextEdit, for comparison (default 0: skipped)
 
 #include "eventlog.h"
@@ -71,6 +72,21 @@ void benchLog(qint64 lines, bool timestamps)
                 view.verticalScrollBar()->value() == view.verticalScrollBar()->maximum() ? "yes" : "NO");
 }
 
+// The store alone, without a view: what a write costs with and without the time at the start of its line.
+void benchStore(qint64 lines)
+{
+    for (const bool timestamps : {false, true}) {
+        EventLog log;
+        log.setTimestamps(timestamps);
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 i = 0; i < lines; ++i)
+            log.LogPrintHex(telegram(i));
+        std::printf("store alone, timestamps %s: %.3f us/line\n",
+                    timestamps ? "on: " : "off:", double(clock.nsecsElapsed()) / 1000.0 / double(lines));
+    }
+}
+
 void benchPlain(qint64 lines)
 {
     QPlainTextEdit edit;
@@ -108,6 +124,7 @@ int main(int argc, char *argv[])
             plain = args[i + 1].toLongLong();
     }
     benchLog(lines, timestamps);
+    benchStore(lines);
     if (plain > 0)
         benchPlain(plain);
     return 0;
