@@ -2,11 +2,12 @@
 // memory at the start of a long session and at its end. The log is never trimmed, so the cost of the
 // last lines must stay that of the first.
 //
-//   bench_log [--lines N] [--plain N] [--timestamps]
-//     --lines N  lines to append (default 1,000,000)
-//     --timestamps  each line starts with the time, as with View > Timestamps
 // It also times the store alone, without a view, with timestamps off and on.
-//     --plain N  also time N lines in a plain QPlainTextEdit, for comparison (default 0: skipped)
+//
+//   bench_log [--lines N] [--plain N] [--timestamps]
+//     --lines N      lines to append (default 1,000,000)
+//     --plain N      also time N lines in a plain QPlainTextEdit, for comparison (default 0: skipped)
+//     --timestamps   each line in the view's run starts with the time, as with View > Timestamps
 
 #include "eventlog.h"
 #include "logview.h"
@@ -82,7 +83,7 @@ void benchStore(qint64 lines)
         clock.start();
         for (qint64 i = 0; i < lines; ++i)
             log.LogPrintHex(telegram(i));
-        std::printf("store alone, timestamps %s: %.3f us/line\n",
+        std::printf("store alone, timestamps %s %.3f us/line\n",
                     timestamps ? "on: " : "off:", double(clock.nsecsElapsed()) / 1000.0 / double(lines));
     }
 }
