@@ -10,7 +10,8 @@ build="${PONTEVA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 targets=(fuzz_scs_decoder fuzz_knx_decoder fuzz_config_records fuzz_data_file fuzz_intel_hex)
 
-"$root/scripts/install-deps.sh"
+# The fuzz tool-chain is not needed to build or test, so it is installed here, not by every command.
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPONTEVA_FUZZ=ON -DPONTEVA_BENCH=OFF

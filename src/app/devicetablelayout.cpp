@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTableView>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace DeviceTableLayout {
@@ -76,15 +77,10 @@ void apply(DeviceTable &table, QTableView &view)
     const QList<ColumnFormat> columns = parseFormat(QLatin1String(formatString));
     view.setFont(measureFont());
     table.setCols(int(columns.size()));
-    // The placeholder fixes the text area; the view adds its cell margins on both sides.
-    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
-    const QFontMetrics metrics(view.font());
     QHeaderView *header = view.horizontalHeader();
     header->setMinimumSectionSize(1);
-    for (int col = 0; col < columns.size(); ++col) {
+    for (int col = 0; col < columns.size(); ++col)
         table.setColumnAlignment(col, columns[col].alignment);
-        header->resizeSection(col, metrics.horizontalAdvance(columns[col].placeholder) + margins);
-    }
 
     view.show();
     table.setRows(1);
@@ -96,6 +92,24 @@ void apply(DeviceTable &table, QTableView &view)
     const QStringList names = titles();
     for (int col = 0; col < names.size() && col < table.cols(); ++col)
         table.setText(0, col, names[col]);
+
+    // The placeholders were measured for a narrow proportional font, and several are narrower than their
+    // titles: each column is as wide as its placeholder in either font, and at least as wide as the header
+    // needs for its title, so that every title reads whole.
+    const int margins = cellMargins(view);
+    const QFontMetrics measured(measureFont());
+    const QFontMetrics cells(cellFont());
+    for (int col = 0; col < columns.size(); ++col) {
+        const QString &placeholder = columns[col].placeholder;
+        const int width =
+            std::max(measured.horizontalAdvance(placeholder), cells.horizontalAdvance(placeholder));
+        header->resizeSection(col, std::max(width + margins, header->sectionSizeHint(col)));
+    }
+}
+
+int cellMargins(const QTableView &view)
+{
+    return 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
 }
 
 } // namespace DeviceTableLayout

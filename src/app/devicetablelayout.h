@@ -30,8 +30,11 @@ QList<ColumnFormat> parseFormat(const QString &format);
 QFont measureFont();
 QFont cellFont();
 
-// Lays the table and its view out: columns, alignment and widths from the format string measured in
-// measureFont(), a title row alone, then cellFont() and the titles.
+// Lays the table and its view out: columns and alignment from the format string, a title row alone, then
+// cellFont() and the titles; each column as wide as its placeholder (in either font) and its title.
 void apply(DeviceTable &table, QTableView &view);
+
+// What the view adds to a cell's text on both sides together.
+int cellMargins(const QTableView &view);
 
 } // namespace DeviceTableLayout

@@ -186,7 +186,7 @@ void MainWindow::createControls()
     m_udpFrame->hide();
 
     connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_state.udpText = text;
+        m_link.setGatewayAddress(text);
         m_settings.setValue(QStringLiteral("UDP_IP4"), text);
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
@@ -414,7 +414,7 @@ void MainWindow::showMessage(const QString &text)
     m_prompts.message(this, text);
 }
 
-void MainWindow::showLinkMode(quint8 linkMode)
+void MainWindow::showLinkMode(LinkMode linkMode)
 {
     const bool idle = linkMode == LinkMode::Idle;
     m_openb->setVisible(idle);

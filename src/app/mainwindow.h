@@ -42,7 +42,7 @@ public:
     // Frontend
     void setCaption(const QString &caption) override;
     void showMessage(const QString &text) override;
-    void showLinkMode(quint8 linkMode) override;
+    void showLinkMode(LinkMode linkMode) override;
 
     // Selects the channel: 1 to 4 for COM1 to COM4, CommPort::Udp for UDP.
     void chooseChannel(qint16 commPort);

@@ -7,13 +7,76 @@
 
 #include <QDeadlineTimer>
 
-Channel::Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent)
-    : QObject(parent), m_state(state), m_log(log), m_frontend(frontend)
+namespace {
+
+// Counts one operation of the link for as long as it runs, nested ones included.
+class Busy
+{
+public:
+    explicit Busy(LinkState &link) : m_link(link) { ++m_link.depth; }
+    ~Busy() { --m_link.depth; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    LinkState &m_link;
+};
+
+} // namespace
+
+Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent)
+    : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend)
 {}
+
+qint16 Channel::TryConnect(qint32 &iBaud)
+{
+    const Busy busy(m_link);
+    return connectChannel(iBaud);
+}
+
+void Channel::CloseChannel()
+{
+    const Busy busy(m_link);
+    closeChannel();
+}
+
+bool Channel::WriteBuf(const QByteArray &sString)
+{
+    const Busy busy(m_link);
+    return writeBytes(sString);
+}
+
+QByteArray Channel::ReadWait(qint64 length, int timeout)
+{
+    const Busy busy(m_link);
+    const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
+    for (;;) {
+        const bool brought = poll();
+        if (m_link.SerBuffer.size() >= length || deadline.hasExpired())
+            break;
+        if (!brought)
+            LinkWait::untilSignal(this, &Channel::arrived, deadline);
+    }
+    return handOut(length);
+}
+
+QByteArray Channel::ReadNoWait(qint64 length)
+{
+    const Busy busy(m_link);
+    poll();
+    return handOut(length);
+}
+
+void Channel::Flush()
+{
+    const Busy busy(m_link);
+    flushQueues();
+    dumpSerBuffer();
+}
 
 QByteArray Channel::handOut(qint64 length)
 {
-    QByteArray &buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_link.SerBuffer;
     if (buffer.size() > length) {
         const QByteArray out = buffer.left(length);
         buffer.remove(0, length);
@@ -22,22 +85,9 @@ QByteArray Channel::handOut(qint64 length)
     return std::exchange(buffer, QByteArray());
 }
 
-QByteArray Channel::readWait(qint64 length, int timeout, const std::function<bool()> &poll)
-{
-    const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
-    for (;;) {
-        const bool brought = poll();
-        if (m_state.SerBuffer.size() >= length || deadline.hasExpired())
-            break;
-        if (!brought)
-            LinkWait::untilSignal(this, &Channel::arrived, deadline);
-    }
-    return handOut(length);
-}
-
 void Channel::dumpSerBuffer()
 {
-    QByteArray &buffer = m_state.SerBuffer;
+    QByteArray &buffer = m_link.SerBuffer;
     if (buffer.isEmpty())
         return;
     m_log.LogPrint(QByteArray::number(buffer.size()) + " bytes flushed: ");

@@ -5,14 +5,24 @@
 #include <QObject>
 
 #include <chrono>
-#include <functional>
 
 struct AppState;
 class EventLog;
 class Frontend;
 
-// What the serial and the UDP channel share: the receive buffer SerBuffer, filled at its end and handed
-// out from its front; the bounded wait of a read; the flush dump; the state a close leaves behind.
+// What the gateway link keeps for both channels. Only the link writes it.
+struct LinkState
+{
+    // Bytes received and not yet handed out: both channels append at the end and hand out from the front.
+    QByteArray SerBuffer;
+    // Channel operations under way. A wait or a write lets other handlers run inside it, so above 0 means
+    // that such a handler interrupted the link.
+    int depth = 0;
+};
+
+// One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the
+// tool calls; each runs the channel's own steps (the virtual functions) and keeps LinkState::depth while
+// it runs. Reads hand out from SerBuffer the same way on both channels.
 class Channel : public QObject
 {
     Q_OBJECT
@@ -25,25 +35,47 @@ public:
     static constexpr QLatin1String KnxCaption{"Ponteva - KNX MODE"};
     static constexpr QLatin1String ScsCaption{"Ponteva - SCS MODE"};
 
+    // Opens the channel and identifies the gateway: 0 when the caller may go on.
+    qint16 TryConnect(qint32 &iBaud);
+    // Closes the channel, forgets the bus mode and shows the idle caption. SerBuffer stays as it is.
+    void CloseChannel();
+    // Sends every byte, in order. False when the channel could not take them; callers other than the
+    // connect do not look, as a write reports nothing to them.
+    bool WriteBuf(const QByteArray &sString);
+    // At most `length` bytes: polls once, then again until SerBuffer holds `length` bytes or `timeout`
+    // wait units have passed.
+    QByteArray ReadWait(qint64 length, int timeout);
+    // One poll, then at most `length` bytes. Never waits.
+    QByteArray ReadNoWait(qint64 length);
+    // Discards everything received so far, logging what SerBuffer (with the channel's queue) held.
+    void Flush();
+
 signals:
     // Bytes may have arrived: wakes a waiting read.
     void arrived();
 
 protected:
-    Channel(AppState &state, EventLog &log, Frontend &frontend, QObject *parent);
+    Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent);
 
-    // The first `length` bytes of SerBuffer (all of it when shorter); the rest stays.
-    QByteArray handOut(qint64 length);
-    // Polls once, then again until SerBuffer holds `length` bytes or `timeout` units have passed; after a
-    // poll that brought nothing it waits for arrived() or the deadline. Then hands out.
-    // `poll` moves what has arrived into SerBuffer and tells whether it brought anything.
-    QByteArray readWait(qint64 length, int timeout, const std::function<bool()> &poll);
-    // Logs the count and the hex of SerBuffer (when not empty) and empties it.
-    void dumpSerBuffer();
+    virtual qint16 connectChannel(qint32 &iBaud) = 0;
+    virtual void closeChannel() = 0;
+    virtual bool writeBytes(const QByteArray &bytes) = 0;
+    // Moves what has arrived into SerBuffer; true when it brought anything.
+    virtual bool poll() = 0;
+    // The channel's part of a flush: its own queues are emptied (or moved behind SerBuffer).
+    virtual void flushQueues() = 0;
+
     // busMode and the caption of a closed channel.
     void showClosed();
 
     AppState &m_state;
+    LinkState &m_link;
     EventLog &m_log;
     Frontend &m_frontend;
+
+private:
+    // The first `length` bytes of SerBuffer (all of it when shorter); the rest stays.
+    QByteArray handOut(qint64 length);
+    // Logs the count and the hex of SerBuffer (when not empty) and empties it.
+    void dumpSerBuffer();
 };

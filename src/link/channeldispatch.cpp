@@ -1,47 +1,43 @@
 #include "channeldispatch.h"
 
 #include "appstate.h"
-#include "serialchannel.h"
-#include "udpchannel.h"
+#include "channel.h"
 
-ChannelDispatch::ChannelDispatch(AppState &state, SerialChannel &serial, UdpChannel &udp)
+ChannelDispatch::ChannelDispatch(const AppState &state, Channel &serial, Channel &udp)
     : m_state(state), m_serial(serial), m_udp(udp)
 {}
 
-bool ChannelDispatch::udpChosen() const
+Channel &ChannelDispatch::chosen() const
 {
-    return m_state.commPort == CommPort::Udp;
+    return m_state.commPort == CommPort::Udp ? m_udp : m_serial;
 }
 
 qint16 ChannelDispatch::TryConnect(qint32 &iBaud)
 {
-    return udpChosen() ? m_udp.TryConnectUDP(iBaud) : m_serial.TryConnectCOM(iBaud);
+    return chosen().TryConnect(iBaud);
 }
 
 void ChannelDispatch::CloseChannel()
 {
-    udpChosen() ? m_udp.CloseUDP() : m_serial.CloseCOM();
+    chosen().CloseChannel();
 }
 
 void ChannelDispatch::WriteBuf(const QByteArray &sString)
 {
-    if (udpChosen())
-        m_udp.WriteBufUDP(sString);
-    else
-        m_serial.WriteBufCOM(sString);
+    chosen().WriteBuf(sString);
 }
 
 QByteArray ChannelDispatch::ReadWait(qint64 length, int timeout)
 {
-    return udpChosen() ? m_udp.ReadWaitUDP(length, timeout) : m_serial.ReadWaitCOM(length, timeout);
+    return chosen().ReadWait(length, timeout);
 }
 
 QByteArray ChannelDispatch::ReadNoWait(qint64 length)
 {
-    return udpChosen() ? m_udp.ReadNoWaitUDP(length) : m_serial.ReadNoWaitCOM(length);
+    return chosen().ReadNoWait(length);
 }
 
 void ChannelDispatch::Flush()
 {
-    udpChosen() ? m_udp.FlushUDP() : m_serial.FlushCOM();
+    chosen().Flush();
 }

@@ -3,8 +3,7 @@
 #include <QByteArray>
 
 struct AppState;
-class SerialChannel;
-class UdpChannel;
+class Channel;
 
 // The six channel operations the rest of the tool uses. Each call goes to the channel chosen at that
 // moment: commPort 99 is UDP, every other value the serial port of that number (which refuses anything
@@ -12,7 +11,10 @@ class UdpChannel;
 class ChannelDispatch
 {
 public:
-    ChannelDispatch(AppState &state, SerialChannel &serial, UdpChannel &udp);
+    ChannelDispatch(const AppState &state, Channel &serial, Channel &udp);
+
+    // The channel that commPort chooses now.
+    Channel &chosen() const;
 
     // Opens the channel and identifies the gateway: 0 when the caller may go on.
     qint16 TryConnect(qint32 &iBaud);
@@ -25,9 +27,7 @@ public:
     void Flush();
 
 private:
-    bool udpChosen() const;
-
-    AppState &m_state;
-    SerialChannel &m_serial;
-    UdpChannel &m_udp;
+    const AppState &m_state;
+    Channel &m_serial;
+    Channel &m_udp;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "channel.h"
 #include "channeldispatch.h"
 #include "modcomm.h"
 #include "serialchannel.h"
 #include "udpchannel.h"
 
-// The whole gateway link, owned by the window: the serial port module, both channels and the dispatch
-// over them. The firmware transfer and the keep-alive reach the channels directly, everything else goes
-// through dispatch().
+// The whole gateway link, owned by the window: the serial port module, the receive buffer both channels
+// share, both channels and the dispatch over them. Everything goes through dispatch(), except the firmware
+// transfer, which writes to a chosen channel directly, and the receive tick's keep-alive (udp()).
 class GatewayLink
 {
 public:
@@ -18,7 +19,17 @@ public:
     UdpChannel &udp() { return m_udp; }
     ChannelDispatch &dispatch() { return m_dispatch; }
 
+    // The text of the window's address box; the UDP channel's next connect goes there.
+    void setGatewayAddress(const QString &text) { m_udp.setGatewayAddress(text); }
+
+    // True while a channel operation runs: a handler that finds it true was started from inside one of
+    // the link's waits or writes, and must not read the channel (it would take a waiting caller's bytes).
+    bool busy() const { return m_state.depth > 0; }
+    // Bytes received and not yet handed out.
+    const QByteArray &SerBuffer() const { return m_state.SerBuffer; }
+
 private:
+    LinkState m_state;
     ModComm m_modComm;
     SerialChannel m_serial;
     UdpChannel m_udp;

@@ -9,19 +9,19 @@ GatewayProbe::GatewayProbe(AppState &state, EventLog &log, Frontend &frontend)
     : m_state(state), m_log(log), m_frontend(frontend)
 {}
 
-GatewayProbe::Result GatewayProbe::run(const Link &link)
+GatewayProbe::Result GatewayProbe::run(Channel &channel, OnWriteFailure onWriteFailure)
 {
-    if (!link.write(QByteArrayLiteral("@q")))
+    if (!channel.WriteBuf(QByteArrayLiteral("@q")) && onWriteFailure == OnWriteFailure::Stop)
         return Result::WriteFailed;
     // Far shorter than ReplyLength, so the read gathers whatever comes within its whole budget.
-    QByteArray reply = link.readWait(ReplyLength, ReplyTimeout);
+    QByteArray reply = channel.ReadWait(ReplyLength, ReplyTimeout);
     m_log.LogPrint(QByteArrayLiteral("response: ") + reply);
 
     if (reply.startsWith("qk"))
         reply.remove(0, 1);
     if (!reply.startsWith('k')) {
         m_log.LogPrint("K.O. - communication failed...");
-        link.flush();
+        channel.Flush();
         return Result::NoAnswer;
     }
     if (reply.size() > 1) {

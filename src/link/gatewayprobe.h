@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-
-#include <functional>
+#include <QtGlobal>
 
 struct AppState;
+class Channel;
 class EventLog;
 class Frontend;
 
@@ -14,27 +13,22 @@ class Frontend;
 class GatewayProbe
 {
 public:
-    // The operations of the channel being connected.
-    struct Link
-    {
-        // False when the bytes could not be sent at all.
-        std::function<bool(const QByteArray &)> write;
-        std::function<QByteArray(qint64 length, int timeout)> readWait;
-        std::function<void()> flush;
-    };
-
     enum class Result {
         Answered,   // connect result 0
         NoAnswer,   // connect result 1
         WriteFailed // the channel could not send; its connect reports that itself
     };
 
+    // Whether a "@q" the channel could not send ends the probe (UDP) or the probe reads on regardless,
+    // as the serial channel reports no write failure.
+    enum class OnWriteFailure { ReadOn, Stop };
+
     static constexpr qint64 ReplyLength = 1024;
     static constexpr int ReplyTimeout = 5;
 
     GatewayProbe(AppState &state, EventLog &log, Frontend &frontend);
 
-    Result run(const Link &link);
+    Result run(Channel &channel, OnWriteFailure onWriteFailure);
 
 private:
     AppState &m_state;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 // The port steps and the sources they are recorded under, done with QSerialPort:
 //   open the device exclusively       open(ReadWrite), which locks it     "CommOpen (CreateFile)"
@@ -27,11 +26,12 @@ namespace {
 const QString NotOpenText = QStringLiteral("The port is not open.");
 
 // A pseudo-terminal refuses the modem-line and some line-setting calls with ENOTTY; the line works all
-// the same, so such a refusal does not fail an open.
+// the same, so such a refusal does not fail an open. The port's text comes from the same function, in
+// whatever language the system speaks.
 bool refusedAsNoTty(const QSerialPort &handle)
 {
 #ifdef Q_OS_UNIX
-    return handle.errorString() == QString::fromLocal8Bit(std::strerror(ENOTTY));
+    return handle.errorString() == qt_error_string(ENOTTY);
 #else
     Q_UNUSED(handle);
     return false;
@@ -175,7 +175,7 @@ std::optional<LineSettings> ModComm::BuildCommDCB(const QString &mode, LineSetti
     return current;
 }
 
-qint32 ModComm::CommOpen(qint16 port, const QString &name, const QString &mode)
+qint32 ModComm::openDevice(qint16 port, const QString &name)
 {
     CommPortEntry *e = entry(port);
     if (!e)
@@ -204,18 +204,34 @@ qint32 ModComm::CommOpen(qint16 port, const QString &name, const QString &mode)
 
     e->lineSettings = {handle.baudRate(), handle.parity(), handle.dataBits(), handle.stopBits(),
                        handle.flowControl()};
-    const std::optional<LineSettings> wanted = BuildCommDCB(mode, e->lineSettings);
+    return 0;
+}
+
+qint32 ModComm::CommOpen(qint16 port, const QString &name, const LineSettings &settings)
+{
+    if (const qint32 code = openDevice(port, name))
+        return code;
+    return applyLineSettings(*entry(port), settings);
+}
+
+qint32 ModComm::CommOpen(qint16 port, const QString &name, const QString &mode)
+{
+    if (const qint32 code = openDevice(port, name))
+        return code;
+    CommPortEntry &e = *entry(port);
+    const std::optional<LineSettings> wanted = BuildCommDCB(mode, e.lineSettings);
     if (!wanted) {
         return CommRecordError(QStringLiteral("CommOpen (BuildCommDCB)"),
                                QSerialPort::UnsupportedOperationError,
                                QStringLiteral("The mode \"%1\" is not a valid line setting.").arg(mode));
     }
-    e->lineSettings = *wanted;
-    return applyLineSettings(handle, *wanted);
+    return applyLineSettings(e, *wanted);
 }
 
-qint32 ModComm::applyLineSettings(QSerialPort &handle, const LineSettings &settings)
+qint32 ModComm::applyLineSettings(CommPortEntry &e, const LineSettings &settings)
 {
+    e.lineSettings = settings;
+    QSerialPort &handle = e.handle;
     const auto step = [&](bool done) {
         if (done || refusedAsNoTty(handle)) {
             handle.clearError();

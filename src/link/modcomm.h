@@ -8,7 +8,8 @@
 #include <chrono>
 #include <optional>
 
-// The line settings of one port: what the gateway link needs of a serial line.
+// The line settings of one port. The defaults, but for the rate, are the gateway's line: no parity, 8 data
+// bits, 1 stop bit, no flow control.
 struct LineSettings
 {
     qint32 baudRate = 9600;
@@ -39,8 +40,9 @@ struct CommError
     QString description;
 };
 
-// The serial ports COM1 to COM4 as the gateway link uses them: open with a mode string, close, purge, read
-// what is queued, write, and the message of the last failure. Nothing is shown to the operator here.
+// The serial ports COM1 to COM4 as the gateway link uses them: open with line settings (or a mode string),
+// close, purge, read what is queued, write, and the message of the last failure. Nothing is shown to the
+// operator here.
 //
 // Error codes are QSerialPort::SerialPortError values (1 DeviceNotFoundError, 2 PermissionError, ...,
 // 9 TimeoutError, 10 NotOpenError), the same on every platform; the description is the port's own text,
@@ -68,6 +70,9 @@ public:
     ~ModComm() override;
 
     // 0 on success, else the error code (also kept in commError()).
+    qint32 CommOpen(qint16 port, const QString &name, const LineSettings &settings);
+    // The same with a mode string such as "baud=115200 parity=N data=8 stop=1", applied over the port's
+    // current settings (see BuildCommDCB).
     qint32 CommOpen(qint16 port, const QString &name, const QString &mode);
     qint32 CommClose(qint16 port);
     qint32 CommFlush(qint16 port);
@@ -99,6 +104,8 @@ private:
     CommPortEntry *entry(qint16 port);
     const CommPortEntry *entry(qint16 port) const;
     QString deviceFor(const QString &name) const;
+    // The steps of an open up to the line settings: 0, or the error code with the entry left as it is.
+    qint32 openDevice(qint16 port, const QString &name);
 
     qint32 CommRecordError(const QString &source, qint32 code, const QString &description);
     // Takes the code and text of the port's pending error, and clears it.
@@ -108,7 +115,7 @@ private:
                                QSerialPort &handle);
     qint32 CommRecordPortError(const QString &source, QSerialPort &handle);
     qint32 recordBadPort(const QString &operation, qint16 port);
-    qint32 applyLineSettings(QSerialPort &handle, const LineSettings &settings);
+    qint32 applyLineSettings(CommPortEntry &e, const LineSettings &settings);
 
     std::array<CommPortEntry, LastPort> commPorts; // ports 1 to 4
     std::array<QString, LastPort> m_devicePaths;

@@ -6,76 +6,62 @@
 #include "gatewayprobe.h"
 #include "modcomm.h"
 
-SerialChannel::SerialChannel(AppState &state, EventLog &log, Frontend &frontend, ModComm &comm,
-                             QObject *parent)
-    : Channel(state, log, frontend, parent), m_comm(comm)
+SerialChannel::SerialChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend,
+                             ModComm &comm, QObject *parent)
+    : Channel(state, link, log, frontend, parent), m_comm(comm)
 {
     connect(&m_comm, &ModComm::dataArrived, this, &Channel::arrived);
 }
 
-qint16 SerialChannel::TryConnectCOM(qint32 &iBaud)
+qint16 SerialChannel::connectChannel(qint32 &iBaud)
 {
     m_log.LogPrint("COM port initialize");
     m_commStatus = m_comm.CommClose(m_state.commPort);
     const QString name = QStringLiteral("COM%1").arg(m_state.commPort);
-    const QString mode = QStringLiteral("baud=%1 parity=N data=8 stop=1").arg(iBaud);
-    m_commStatus = m_comm.CommOpen(m_state.commPort, name, mode);
+    // No parity, 8 data bits, 1 stop bit, no flow control: the defaults of LineSettings.
+    m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = iBaud});
     if (m_commStatus != 0) {
         m_commStatus = m_comm.CommErrorMessage(m_commErrorText);
         m_frontend.showMessage(QStringLiteral("COM Error: ") + m_commErrorText);
         return static_cast<qint16>(m_commStatus);
     }
 
-    FlushCOM();
+    Flush();
     m_log.LogPrint("TRYING communication");
-    FlushCOM();
-    const GatewayProbe::Link link{
-        [this](const QByteArray &bytes) {
-            WriteBufCOM(bytes);
-            return true;
-        },
-        [this](qint64 length, int timeout) { return ReadWaitCOM(length, timeout); },
-        [this] { FlushCOM(); },
-    };
-    return GatewayProbe(m_state, m_log, m_frontend).run(link) == GatewayProbe::Result::Answered ? 0 : 1;
+    Flush();
+    const auto result =
+        GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::ReadOn);
+    return result == GatewayProbe::Result::Answered ? 0 : 1;
 }
 
-void SerialChannel::CloseCOM()
+void SerialChannel::closeChannel()
 {
     showClosed();
     m_commStatus = m_comm.CommClose(m_state.commPort);
     m_log.LogPrint("SERIAL CHANNEL CLOSED");
 }
 
-void SerialChannel::WriteBufCOM(const QByteArray &sString)
+bool SerialChannel::writeBytes(const QByteArray &bytes)
 {
-    for (char byte : sString)
+    bool taken = true;
+    for (char byte : bytes) {
         m_commStatus = m_comm.CommWrite(m_state.commPort, QByteArray(1, byte));
+        taken = taken && m_commStatus == 1;
+    }
+    return taken;
 }
 
-bool SerialChannel::pollCOM()
+bool SerialChannel::poll()
 {
     QByteArray chunk;
     m_commStatus = m_comm.CommRead(m_state.commPort, chunk, 1);
     if (m_commStatus <= 0)
         return false;
-    m_state.SerBuffer += chunk;
+    m_link.SerBuffer += chunk;
     return true;
 }
 
-QByteArray SerialChannel::ReadWaitCOM(qint64 length, int timeout)
-{
-    return readWait(length, timeout, [this] { return pollCOM(); });
-}
-
-QByteArray SerialChannel::ReadNoWaitCOM(qint64 length)
-{
-    pollCOM();
-    return handOut(length);
-}
-
-void SerialChannel::FlushCOM()
+void SerialChannel::flushQueues()
 {
     m_commStatus = m_comm.CommFlush(m_state.commPort);
-    dumpSerBuffer();
 }

@@ -10,25 +10,21 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
-UdpChannel::UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports, QObject *parent)
-    : Channel(state, log, frontend, parent), m_ports(ports)
+UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports,
+                       QObject *parent)
+    : Channel(state, link, log, frontend, parent), m_ports(ports)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
 
-qint16 UdpChannel::TryConnectUDP(qint32 &iBaud)
+qint16 UdpChannel::connectChannel(qint32 &iBaud)
 {
     Q_UNUSED(iBaud);
     m_log.LogPrint("UDP port initialize");
     m_socket.abort();
     if (!setUpSocket())
         return setUpFailed();
-    const GatewayProbe::Link link{
-        [this](const QByteArray &bytes) { return WriteBufUDP(bytes); },
-        [this](qint64 length, int timeout) { return ReadWaitUDP(length, timeout); },
-        [this] { FlushUDP(); },
-    };
-    switch (GatewayProbe(m_state, m_log, m_frontend).run(link)) {
+    switch (GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::Stop)) {
     case GatewayProbe::Result::Answered:
         return 0;
     case GatewayProbe::Result::NoAnswer:
@@ -47,23 +43,20 @@ qint16 UdpChannel::setUpFailed()
 
 bool UdpChannel::setUpSocket()
 {
-    const std::optional<QHostAddress> gateway = gatewayAddress();
+    const std::optional<QHostAddress> gateway = resolveGateway();
     if (!gateway)
         return false;
     m_gateway = *gateway;
     const bool v6 = m_gateway.protocol() == QAbstractSocket::IPv6Protocol;
-    // Not shared: a second program on our port must make the set-up fail, not steal the replies.
-    if (!m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
-                       QAbstractSocket::DontShareAddress)) {
-        return false;
-    }
-    m_socket.connectToHost(m_gateway, m_ports.gateway);
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    // Not shared: a second program on our port must make the set-up fail, not steal the replies. Bound but
+    // not connected, so that replies from another port of the gateway reach us as well.
+    return m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
+                         QAbstractSocket::DontShareAddress);
 }
 
-std::optional<QHostAddress> UdpChannel::gatewayAddress() const
+std::optional<QHostAddress> UdpChannel::resolveGateway() const
 {
-    const QString &text = m_state.udpText;
+    const QString &text = m_gatewayText;
     QHostAddress literal;
     if (literal.setAddress(text))
         return literal;
@@ -95,19 +88,19 @@ std::optional<QHostAddress> UdpChannel::gatewayAddress() const
     return std::nullopt;
 }
 
-void UdpChannel::CloseUDP()
+void UdpChannel::closeChannel()
 {
     showClosed();
     m_socket.abort();
     m_log.LogPrint("UDP CHANNEL CLOSED");
 }
 
-bool UdpChannel::WriteBufUDP(const QByteArray &sString)
+bool UdpChannel::writeBytes(const QByteArray &bytes)
 {
-    m_state.udpTimeout = 0;
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    m_udpTimeout = 0;
+    if (m_socket.state() != QAbstractSocket::BoundState)
         return false;
-    return m_socket.write(sString) == sString.size();
+    return m_socket.writeDatagram(bytes, m_gateway, m_ports.gateway) == bytes.size();
 }
 
 void UdpChannel::DequeueUDP()
@@ -115,16 +108,19 @@ void UdpChannel::DequeueUDP()
     const auto state = m_socket.state();
     if (state != QAbstractSocket::BoundState && state != QAbstractSocket::ConnectedState)
         return;
-    if (!m_socket.hasPendingDatagrams())
-        return;
-    const QNetworkDatagram datagram = m_socket.receiveDatagram();
-    if (!datagram.isValid() || datagram.senderPort() != m_ports.gateway ||
-        !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
+    // Datagrams from anyone else are dropped as if they had never come; a flood of them is taken in bounded
+    // portions, so that no call runs for ever.
+    for (int taken = 0; taken < DequeueLimit && m_socket.hasPendingDatagrams(); ++taken) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        if (!datagram.isValid() ||
+            !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
+            continue;
+        }
+        const QByteArray data = datagram.data();
+        m_udpBufferIn += data;
+        m_udpBufferLen += data.size();
         return;
     }
-    const QByteArray data = datagram.data();
-    m_state.udpBufferIn += data;
-    m_state.udpBufferLen += data.size();
 }
 
 void UdpChannel::dataArrival()
@@ -133,38 +129,38 @@ void UdpChannel::dataArrival()
     emit arrived();
 }
 
-bool UdpChannel::pollUDP()
+bool UdpChannel::poll()
 {
     DequeueUDP();
-    if (m_state.udpBufferLen <= 0)
+    if (m_udpBufferLen <= 0)
         return false;
-    m_state.SerBuffer += m_state.udpBufferIn;
-    m_state.udpBufferIn.clear();
-    m_state.udpBufferLen = 0;
+    takeQueue();
     return true;
 }
 
-QByteArray UdpChannel::ReadWaitUDP(qint64 length, int timeout)
+void UdpChannel::flushQueues()
 {
-    return readWait(length, timeout, [this] { return pollUDP(); });
+    takeQueue();
 }
 
-QByteArray UdpChannel::ReadNoWaitUDP(qint64 length)
+void UdpChannel::takeQueue()
 {
-    pollUDP();
-    return handOut(length);
-}
-
-void UdpChannel::FlushUDP()
-{
-    m_state.SerBuffer += m_state.udpBufferIn;
-    m_state.udpBufferIn.clear();
-    m_state.udpBufferLen = 0;
-    dumpSerBuffer();
+    m_link.SerBuffer += m_udpBufferIn;
+    m_udpBufferIn.clear();
+    m_udpBufferLen = 0;
 }
 
 void UdpChannel::SendKeepAlive()
 {
     if (m_state.commPort == CommPort::Udp)
-        WriteBufUDP(QByteArrayLiteral("@Keep_alive"));
+        WriteBuf(QByteArrayLiteral("@Keep_alive"));
+}
+
+void UdpChannel::countKeepAliveTick()
+{
+    ++m_udpTimeout;
+    if (m_udpTimeout > KeepAliveTicks) {
+        m_udpTimeout = 0;
+        SendKeepAlive();
+    }
 }

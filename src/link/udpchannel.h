@@ -16,9 +16,8 @@ struct UdpPorts
 };
 
 // The gateway channel over UDP: datagrams to the gateway's port, replies to our local port. Received
-// datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. The socket is bound to the
-// local port and connected to the gateway, and only the gateway's datagrams are taken: anyone else on the
-// network is ignored.
+// datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. Only datagrams from the
+// gateway's address are taken, from whatever port it answers; anyone else on the network is ignored.
 class UdpChannel : public Channel
 {
     Q_OBJECT
@@ -26,32 +25,57 @@ class UdpChannel : public Channel
 public:
     // A gateway given by name is looked up for at most this long.
     static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
+    // The most datagrams one DequeueUDP looks at.
+    static constexpr int DequeueLimit = 256;
+    // Receive ticks without a send after which the keep-alive goes out (on the next one).
+    static constexpr qint16 KeepAliveTicks = 400;
 
-    UdpChannel(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports = {},
+    UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports = {},
                QObject *parent = nullptr);
 
-    // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
-    // "UDP connection error - restart the app"). The baud rate is not used.
-    qint16 TryConnectUDP(qint32 &iBaud);
-    void CloseUDP();
-    // Sends one datagram; false when the socket could not send it.
-    bool WriteBufUDP(const QByteArray &sString);
-    QByteArray ReadWaitUDP(qint64 length, int timeout);
-    QByteArray ReadNoWaitUDP(qint64 length);
-    void FlushUDP();
-    // Takes the next datagram from the gateway into udpBufferIn, if one is waiting. Never waits.
+    // The text of the window's address box: an IPv4 or IPv6 address, or a name. Read by the next connect.
+    void setGatewayAddress(const QString &text) { m_gatewayText = text; }
+    QString gatewayAddress() const { return m_gatewayText; }
+
+    // Takes the next datagram from the gateway into udpBufferIn, if one is waiting, dropping any from other
+    // addresses before it. Never waits.
     void DequeueUDP();
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();
+    // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
+    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0.
+    void countKeepAliveTick();
+
+    QByteArray udpBufferIn() const { return m_udpBufferIn; }
+    qint64 udpBufferLen() const { return m_udpBufferLen; }
+    qint16 udpTimeout() const { return m_udpTimeout; }
+
+protected:
+    // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
+    // "UDP connection error - restart the app"). The baud rate is not used.
+    qint16 connectChannel(qint32 &iBaud) override;
+    void closeChannel() override;
+    // One datagram; false when the socket could not send it.
+    bool writeBytes(const QByteArray &bytes) override;
+    bool poll() override;
+    // Moves the queue behind SerBuffer; datagrams still in the socket stay there.
+    void flushQueues() override;
 
 private:
     void dataArrival();
-    bool pollUDP();
+    // Moves udpBufferIn to the end of SerBuffer.
+    void takeQueue();
     qint16 setUpFailed();
     bool setUpSocket();
-    std::optional<QHostAddress> gatewayAddress() const;
+    std::optional<QHostAddress> resolveGateway() const;
 
     UdpPorts m_ports;
     QUdpSocket m_socket;
+    QString m_gatewayText;
     QHostAddress m_gateway;
+    // Datagram bytes taken from the socket and not yet moved to SerBuffer. The count is wide: a busy bus
+    // between two reads must not overflow it.
+    QByteArray m_udpBufferIn;
+    qint64 m_udpBufferLen = 0;
+    qint16 m_udpTimeout = 0;
 };

@@ -7,10 +7,11 @@ SessionControl::SessionControl(AppState &state, ChannelDispatch &dispatch)
     : m_state(state), m_dispatch(dispatch)
 {}
 
-void SessionControl::queryClicked()
+qint16 SessionControl::queryClicked()
 {
-    m_state.connectResult = m_dispatch.TryConnect(m_state.comBaud);
-    if (m_state.connectResult == 0)
+    const qint16 connectResult = m_dispatch.TryConnect(m_state.comBaud);
+    if (connectResult == 0)
         m_dispatch.Flush();
     m_dispatch.CloseChannel();
+    return connectResult;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 struct AppState;
 class ChannelDispatch;
 
@@ -10,7 +12,8 @@ class SessionControl
 public:
     SessionControl(AppState &state, ChannelDispatch &dispatch);
 
-    void queryClicked();
+    // The connect's result: 0 when the gateway answered.
+    qint16 queryClicked();
 
 private:
     AppState &m_state;

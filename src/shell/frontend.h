@@ -1,7 +1,8 @@
 #pragma once
 
+#include "appstate.h"
+
 #include <QString>
-#include <QtGlobal>
 
 // What the logic below the window needs from it: the caption, a message the operator must see at once,
 // and the buttons that follow linkMode. The main window implements it; tests use a recorder.
@@ -14,5 +15,5 @@ public:
     // A box with the text and a single OK button; returns when the operator has closed it.
     virtual void showMessage(const QString &text) = 0;
     // Shows the buttons of the idle window, the session or the serial monitor.
-    virtual void showLinkMode(quint8 linkMode) = 0;
+    virtual void showLinkMode(LinkMode linkMode) = 0;
 };

@@ -135,14 +135,14 @@ private slots:
         Fixture f({{QStringLiteral("UDP_IP4"), QStringLiteral("10.0.0.7")}});
         auto *udpText = f.control<QLineEdit>("UdpText");
         QCOMPARE(udpText->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.7"));
+        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
         udpText->setFocus();
         udpText->end(false);
         QTest::keyClick(udpText, Qt::Key_Backspace);
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0."));
         QTest::keyClicks(udpText, "9x");
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.9x"));
-        QCOMPARE(f.window->state().udpText, QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
     }
 
     void choosingAChannel()
@@ -315,8 +315,12 @@ private slots:
         const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
                                        "Status", "CLK ", "  COM", "MANDS", "    ",        "maxP"};
         auto *grid = f.control<QTableView>("Griglia1");
-        QFontMetrics measure(DeviceTableLayout::measureFont());
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics measure(DeviceTableLayout::measureFont());
+        const QFontMetrics cells(DeviceTableLayout::cellFont());
+        const QFontMetrics titleFont(header->font());
         const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        const int titleMargins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
         const int widthInChars[] = {5, 5, 3, 5, 22, 3, 7, 5, 5, 5, 5, 6};
         for (int col = 0; col < 12; ++col) {
             QCOMPARE(table.text(0, col), titles[col]);
@@ -329,9 +333,15 @@ private slots:
             const QString placeholder = col == DeviceTable::DeviceName
                                             ? QStringLiteral("__") + QString(20, u' ')
                                             : QString(widthInChars[col], u' ');
-            QCOMPARE(grid->horizontalHeader()->sectionSize(col),
-                     measure.horizontalAdvance(placeholder) + margins);
+            // Wide enough for the placeholder in either font and for the whole title, blanks included.
+            const int width = header->sectionSize(col);
+            QVERIFY2(width >= measure.horizontalAdvance(placeholder) + margins, qPrintable(titles[col]));
+            QVERIFY2(width >= cells.horizontalAdvance(placeholder) + margins, qPrintable(titles[col]));
+            QVERIFY2(width >= titleFont.horizontalAdvance(titles[col]) + titleMargins,
+                     qPrintable(titles[col]));
         }
+        // The table still fits its view.
+        QVERIFY(header->length() < grid->width());
         // Widths come from the proportional font; the cells then show the fixed one.
         QCOMPARE(grid->font().family(), DeviceTableLayout::cellFont().family());
         QCOMPARE(grid->font().pointSizeF(), 8.25);
@@ -369,25 +379,24 @@ private slots:
 
     void buttonsFollowLinkMode_data()
     {
-        QTest::addColumn<int>("linkMode");
+        QTest::addColumn<LinkMode>("linkMode");
         QTest::addColumn<QList<QString>>("visible");
         QTest::addColumn<QList<QString>>("hidden");
-        QTest::newRow("idle") << int(LinkMode::Idle)
-                              << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
+        QTest::newRow("idle") << LinkMode::Idle << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
                               << QList<QString>{"Closeb"};
-        QTest::newRow("session") << int(LinkMode::Session) << QList<QString>{"Closeb"}
+        QTest::newRow("session") << LinkMode::Session << QList<QString>{"Closeb"}
                                  << QList<QString>{"Openb", "firmware", "query", "SerMonitor"};
-        QTest::newRow("monitor") << int(LinkMode::Monitor) << QList<QString>{"SerMonitor"}
+        QTest::newRow("monitor") << LinkMode::Monitor << QList<QString>{"SerMonitor"}
                                  << QList<QString>{"Openb", "firmware", "query", "Closeb"};
     }
     void buttonsFollowLinkMode()
     {
-        QFETCH(int, linkMode);
+        QFETCH(LinkMode, linkMode);
         QFETCH(QList<QString>, visible);
         QFETCH(QList<QString>, hidden);
         Fixture f;
         f.window->showLinkMode(LinkMode::Session);
-        f.window->showLinkMode(quint8(linkMode));
+        f.window->showLinkMode(linkMode);
         for (const QString &name : visible)
             QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
         for (const QString &name : hidden)

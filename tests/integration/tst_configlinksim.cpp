@@ -22,7 +22,7 @@ struct Gateway
 {
     // The installation, when given, is the device list a download serves.
     explicit Gateway(const QStringList &options = {}, const QByteArray &installation = QByteArray())
-        : sim(arguments(options, installation), SimProcess::Links::TcpOnly)
+        : sim(SimProcess::Links::TcpOnly, arguments(options, installation))
     {}
     QStringList arguments(QStringList options, const QByteArray &installation) const
     {
@@ -66,7 +66,7 @@ private slots:
         QFETCH(bool, ticked);
         QFETCH(bool, glued);
         Gateway gateway(glued ? QStringList{"--tcp-glue"} : QStringList{});
-        QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
+        QVERIFY2(gateway.sim.start(), gateway.sim.errors().constData());
 
         Tool uploader(gateway.sim);
         uploader.addRow("0B", "13", "LUCE", "kitchen", "100");
@@ -100,19 +100,19 @@ private slots:
         QCOMPARE(downloader.box.ticked, ticked);
         QCOMPARE(downloader.link.tcpState(), ConfigLink::Idle);
         QCOMPARE(gateway.transcript().received("tcp"), upload + Messages{"#getdevices {}"});
-        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
 
     void uploadOfAnEmptyTable()
     {
         Gateway gateway;
-        QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
+        QVERIFY2(gateway.sim.start(), gateway.sim.errors().constData());
         Tool tool(gateway.sim);
         tool.link.startUpload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
         QCOMPARE(tool.log.toBytes(), tool.opening());
         QCOMPARE(gateway.transcript().received("tcp"), Messages{R"(#putdevice {"coverpct":"false"})"});
-        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
 
     void clockCommands_data()
@@ -125,13 +125,13 @@ private slots:
     {
         QFETCH(QByteArray, command);
         Gateway gateway;
-        QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
+        QVERIFY2(gateway.sim.start(), gateway.sim.errors().constData());
         Tool tool(gateway.sim);
         tool.link.startSetup(QStringLiteral("127.0.0.1"), command);
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
         QCOMPARE(tool.log.toBytes(), tool.opening() + command + "\r\n");
         QCOMPARE(gateway.transcript().received("tcp"), Messages{command});
-        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
 
     // The gateway drops the connection after one record: what came is kept, and the log says the download
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(QStringList, options);
         Gateway gateway(options, "light 0B/13 100 kitchen\nshutter% 0B/33 - bedroom window\n");
-        QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
+        QVERIFY2(gateway.sim.start(), gateway.sim.errors().constData());
         Tool tool(gateway.sim);
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
@@ -157,7 +157,7 @@ private slots:
                                          "TCP download not finished: no \"#eof\" from the gateway\r\n");
         QCOMPARE(tool.deviceRows(), QStringList{"0B|13||LUCE|kitchen|||||||100"});
         QVERIFY(!tool.box.ticked);
-        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
 
     // A gateway that stops answering, at once or in the middle of a conversation: the tool gives up after
@@ -180,7 +180,7 @@ private slots:
         QFETCH(bool, upload);
         QFETCH(QByteArray, log);
         Gateway gateway(options, "light 0B/13 100 kitchen\nshutter% 0B/33 - bedroom window\n");
-        QVERIFY2(gateway.sim.start(), qPrintable(gateway.sim.errors()));
+        QVERIFY2(gateway.sim.start(), gateway.sim.errors().constData());
         Tool tool(gateway.sim);
         tool.addRow("0B", "13", "LUCE", "kitchen", "100");
         tool.link.setReplyTimeout(500ms);
@@ -190,7 +190,7 @@ private slots:
             tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
         QCOMPARE(tool.log.toBytes(), tool.opening() + log + "TCP timeout: no reply from the gateway\r\n");
-        QVERIFY2(gateway.sim.protocolErrors().isEmpty(), qPrintable(gateway.sim.protocolErrors()));
+        QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
 };
 

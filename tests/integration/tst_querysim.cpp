@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "eventlog.h"
 #include "gatewaylink.h"
+#include "probereplies.h"
 #include "recordingfrontend.h"
 #include "sessioncontrol.h"
 #include "simprocess.h"
@@ -16,7 +17,7 @@ struct Tool
 {
     Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
     {
-        state.udpText = QStringLiteral("127.0.0.1");
+        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(2, sim.ptyPath);
         state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
     }
@@ -37,6 +38,20 @@ struct Tool
     GatewayLink link;
 };
 
+// The simulator's notation for exact bytes: printable ASCII as it is, everything else as \xHH.
+QString simBytes(const QByteArray &bytes)
+{
+    QString text;
+    for (char c : bytes) {
+        const auto byte = quint8(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\')
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Line)
@@ -55,38 +70,29 @@ private slots:
         QTest::addColumn<QList<QString>>("captions");
         QTest::addColumn<qint16>("connectResult");
 
-        const QString knx = QStringLiteral("Ponteva - KNX MODE");
-        const QString scs = QStringLiteral("Ponteva - SCS MODE");
         const QString idle = QStringLiteral("Ponteva");
-        const QByteArray failed = "K.O. - communication failed...\r\n";
         for (Line channel : {Line::Serial, Line::Udp}) {
-            const auto row = [channel](const char *name) -> QTestData & {
-                return QTest::addRow("%s, %s", channel == Line::Serial ? "serial" : "udp", name) << channel;
-            };
-            row("KNX gateway") << QStringList{}
-                               << QByteArray("response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                               << QList<QString>{knx, idle} << qint16(0);
-            row("SCS gateway") << QStringList{"--bus", "scs"}
-                               << QByteArray("response: qkSCS 2.1\r\nOK!! - firmware version is SCS 2.1\r\n")
-                               << QList<QString>{scs, idle} << qint16(0);
-            row("lower-case knx") << QStringList{"--version", "knx 9"}
-                                  << QByteArray("response: qkknx 9\r\nOK!! - firmware version is knx 9\r\n")
-                                  << QList<QString>{scs, idle} << qint16(0);
-            row("qk alone") << QStringList{"--q-reply", "qk"} << QByteArray("response: qk\r\nOK!! \r\n")
-                            << QList<QString>{idle} << qint16(0);
-            row("k and KNX") << QStringList{"--q-reply", "kKNX"}
-                             << QByteArray("response: kKNX\r\nOK!! - firmware version is KNX\r\n")
-                             << QList<QString>{knx, idle} << qint16(0);
-            row("q alone") << QStringList{"--q-reply", "q"} << "response: q\r\n" + failed
-                           << QList<QString>{idle} << qint16(1);
-            row("no reply") << QStringList{"--q-reply", ""} << "response: \r\n" + failed
-                            << QList<QString>{idle} << qint16(1);
-            row("silent gateway") << QStringList{"--silent"} << "response: \r\n" + failed
-                                  << QList<QString>{idle} << qint16(1);
-            row("reply in two pieces")
-                << QStringList{"--split-q-reply", "200"}
+            const char *line = channel == Line::Serial ? "serial" : "udp";
+            for (const ProbeReply &reply : probeReplies()) {
+                QStringList options{"--q-reply", simBytes(reply.reply)};
+                if (reply.inTwoPieces)
+                    options << "--split-q-reply" << QString::number(ProbeReply::PieceGap.count());
+                QTest::addRow("%s, %s", line, reply.name)
+                    << channel << options << reply.log << (reply.captions() << idle) << reply.result;
+            }
+            // The simulator's own answers: its version for each bus, and silence.
+            QTest::addRow("%s, its KNX version", line)
+                << channel << QStringList{}
                 << QByteArray("response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                << QList<QString>{knx, idle} << qint16(0);
+                << QList<QString>{QStringLiteral("Ponteva - KNX MODE"), idle} << qint16(0);
+            QTest::addRow("%s, its SCS version", line)
+                << channel << QStringList{"--bus", "scs"}
+                << QByteArray("response: qkSCS 2.1\r\nOK!! - firmware version is SCS 2.1\r\n")
+                << QList<QString>{QStringLiteral("Ponteva - SCS MODE"), idle} << qint16(0);
+            QTest::addRow("%s, silent gateway", line)
+                << channel << QStringList{"--silent"}
+                << QByteArray("response: \r\nK.O. - communication failed...\r\n") << QList<QString>{idle}
+                << qint16(1);
         }
     }
     void queryFirmware()
@@ -97,21 +103,20 @@ private slots:
         QFETCH(QList<QString>, captions);
         QFETCH(qint16, connectResult);
 
-        SimProcess sim(options);
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        SimProcess sim(SimProcess::Links::UdpAndPty, options);
+        QVERIFY2(sim.start(), sim.errors().constData());
         Tool tool(channel, sim);
         SessionControl session(tool.state, tool.link.dispatch());
 
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), connectResult);
         QCOMPARE(tool.log.toBytes(), tool.opening() + probeLog + tool.closing());
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(tool.frontend.captions, captions);
         QCOMPARE(tool.frontend.caption, QStringLiteral("Ponteva"));
-        QCOMPARE(tool.state.connectResult, connectResult);
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
-        QVERIFY(tool.state.SerBuffer.isEmpty());
-        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
+        QVERIFY(tool.link.SerBuffer().isEmpty());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -125,17 +130,16 @@ private slots:
     void queryTwice()
     {
         QFETCH(Line, channel);
-        SimProcess sim({});
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        SimProcess sim(SimProcess::Links::UdpAndPty, {});
+        QVERIFY2(sim.start(), sim.errors().constData());
         Tool tool(channel, sim);
         SessionControl session(tool.state, tool.link.dispatch());
         const QByteArray once =
             tool.opening() + "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n" + tool.closing();
-        session.queryClicked();
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), 0);
+        QCOMPARE(session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
-        QCOMPARE(tool.state.connectResult, 0);
-        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 };
 

@@ -37,9 +37,10 @@ private slots:
 
     void queryShowsTheModeWhileItRuns()
     {
-        SimProcess sim({QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
+        SimProcess sim(SimProcess::Links::UdpAndPty,
+                       {QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
                         QStringLiteral("SCS 1.0")});
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        QVERIFY2(sim.start(), sim.errors().constData());
         auto window = windowOn(sim.ptyPath);
         QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
 
@@ -56,7 +57,7 @@ private slots:
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
         QCOMPARE(window->state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
-        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
     // Every line of the query carries the time it was written, the lines inside the gateway's reply

@@ -1,6 +1,9 @@
 #include "linkrig.h"
+#include "probereplies.h"
 
 using Kind = FakeGateway::Kind;
+
+Q_DECLARE_METATYPE(ProbeReply)
 
 class TestGatewayProbe : public QObject
 {
@@ -10,71 +13,31 @@ private slots:
     void replies_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QList<QByteArray>>("reply"); // pieces, 250 ms apart
-        QTest::addColumn<QByteArray>("log");          // after the channel's own opening lines
-        QTest::addColumn<quint8>("busMode");          // it was KNX before the probe
-        QTest::addColumn<QList<QString>>("captions");
-        QTest::addColumn<qint16>("result");
-
-        const QString knx = QStringLiteral("Ponteva - KNX MODE");
-        const QString scs = QStringLiteral("Ponteva - SCS MODE");
-        const QByteArray failed = "K.O. - communication failed...\r\n";
+        QTest::addColumn<ProbeReply>("reply");
         for (Kind kind : {Kind::Serial, Kind::Udp}) {
-            const auto row = [kind](const char *name) -> QTestData & {
-                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
-            };
-            row("qk and KNX 2.1") << QList<QByteArray>{"qkKNX 2.1"}
-                                  << QByteArray(
-                                         "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                                  << BusMode::Knx << QList<QString>{knx} << qint16(0);
-            row("qk and SCS 1.0") << QList<QByteArray>{"qkSCS 1.0"}
-                                  << QByteArray(
-                                         "response: qkSCS 1.0\r\nOK!! - firmware version is SCS 1.0\r\n")
-                                  << BusMode::Scs << QList<QString>{scs} << qint16(0);
-            row("qk and knx in lower case")
-                << QList<QByteArray>{"qkknx"}
-                << QByteArray("response: qkknx\r\nOK!! - firmware version is knx\r\n") << BusMode::Scs
-                << QList<QString>{scs} << qint16(0);
-            row("qk alone") << QList<QByteArray>{"qk"} << QByteArray("response: qk\r\nOK!! \r\n")
-                            << BusMode::Knx << QList<QString>{} << qint16(0);
-            row("k and KNX") << QList<QByteArray>{"kKNX"}
-                             << QByteArray("response: kKNX\r\nOK!! - firmware version is KNX\r\n")
-                             << BusMode::Knx << QList<QString>{knx} << qint16(0);
-            row("q alone") << QList<QByteArray>{"q"} << "response: q\r\n" + failed << BusMode::Knx
-                           << QList<QString>{} << qint16(1);
-            row("upper-case K") << QList<QByteArray>{"qKKNX"} << "response: qKKNX\r\n" + failed
-                                << BusMode::Knx << QList<QString>{} << qint16(1);
-            row("nothing") << QList<QByteArray>{} << "response: \r\n" + failed << BusMode::Knx
-                           << QList<QString>{} << qint16(1);
-            row("in two pieces") << QList<QByteArray>{"qk", "SCS 1.0"}
-                                 << QByteArray(
-                                        "response: qkSCS 1.0\r\nOK!! - firmware version is SCS 1.0\r\n")
-                                 << BusMode::Scs << QList<QString>{scs} << qint16(0);
+            for (const ProbeReply &reply : probeReplies())
+                QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", reply.name) << kind << reply;
         }
     }
     void replies()
     {
         QFETCH(Kind, kind);
-        QFETCH(QList<QByteArray>, reply);
-        QFETCH(QByteArray, log);
-        QFETCH(quint8, busMode);
-        QFETCH(QList<QString>, captions);
-        QFETCH(qint16, result);
+        QFETCH(ProbeReply, reply);
 
         LinkRig rig(kind);
         rig.state.busMode = BusMode::Knx;
-        if (!reply.isEmpty())
-            rig.gateway.answer("@q", reply, std::chrono::milliseconds(250));
+        if (!reply.reply.isEmpty())
+            rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
 
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), result);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), reply.result);
         const QByteArray opening =
             rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
-        QCOMPARE(rig.log.toBytes(), opening + log);
-        QCOMPARE(rig.state.busMode, busMode);
-        QCOMPARE(rig.frontend.captions, captions);
+        QCOMPARE(rig.log.toBytes(), opening + reply.log);
+        QCOMPARE(rig.state.busMode, reply.busMode.value_or(BusMode::Knx));
+        QCOMPARE(rig.frontend.captions, reply.captions());
         QVERIFY(rig.frontend.messages.isEmpty());
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     // The reply read takes at most 1024 bytes; after a refusal the rest is flushed with its dump.
@@ -82,11 +45,11 @@ private slots:
     {
         LinkRig rig(Kind::Udp);
         rig.gateway.answer("@q", {QByteArray(1030, 'x')});
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), 1);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), 1);
         QCOMPARE(rig.log.toBytes(), "UDP port initialize\r\nresponse: " + QByteArray(1024, 'x') +
                                         "\r\nK.O. - communication failed...\r\n"
                                         "6 bytes flushed: \r\n787878787878\r\n");
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     // The channel stays open for the caller: the gateway can still be talked to after a refusal.
@@ -96,10 +59,10 @@ private slots:
         QFETCH(Kind, kind);
         LinkRig rig(kind);
         rig.gateway.answer("@q", {"?"});
-        QCOMPARE(rig.link.dispatch().TryConnect(rig.state.comBaud), 1);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), 1);
         rig.gateway.answer("@b", {"k"});
-        rig.link.dispatch().WriteBuf("@b");
-        QCOMPARE(rig.link.dispatch().ReadWait(1, 10), QByteArray("k"));
+        rig.channel().WriteBuf("@b");
+        QCOMPARE(rig.channel().ReadWait(1, 10), QByteArray("k"));
     }
 };
 

@@ -6,6 +6,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
+Q_DECLARE_METATYPE(LineSettings)
+
 namespace {
 
 const QString GoodMode = QStringLiteral("baud=115200 parity=N data=8 stop=1");
@@ -93,7 +97,7 @@ private slots:
 
         QTest::newRow("missing device")
             << qint16(2) << "/nonexistent/ttyPonteva" << GoodMode << "" << 1
-            << "Error (1): CommOpen (CreateFile) - No such file or directory" << false;
+            << "Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) << false;
         QTest::newRow("port 5") << qint16(5) << "pty" << GoodMode << "" << 1
                                 << "Error (1): CommOpen - There is no port 5; the ports are 1 to 4." << false;
         QTest::newRow("port 0") << qint16(0) << "pty" << GoodMode << "" << 1
@@ -156,6 +160,36 @@ private slots:
             QVERIFY(!comm.isOpen(port));
             QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GoodMode), 0);
         }
+    }
+
+    // The settings reach the line, from a struct or from a mode string, whatever the line held before.
+    void openSetsTheLine_data()
+    {
+        QTest::addColumn<QString>("mode"); // empty: open with `settings`
+        QTest::addColumn<LineSettings>("settings");
+        const LineSettings gateway{115200, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop,
+                                   QSerialPort::NoFlowControl};
+        // A pseudo-terminal always has 8 data bits and no parity.
+        const LineSettings other{1200, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::TwoStop,
+                                 QSerialPort::NoFlowControl};
+        QTest::newRow("the gateway's line") << QString() << gateway;
+        QTest::newRow("another line") << QString() << other;
+        QTest::newRow("the gateway's mode string") << GoodMode << gateway;
+        QTest::newRow("another mode string") << "baud=1200 parity=N data=8 stop=2" << other;
+    }
+    void openSetsTheLine()
+    {
+        QFETCH(QString, mode);
+        QFETCH(LineSettings, settings);
+        PseudoTerminal pty;
+        QVERIFY(pty.setLine({9600, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop,
+                             QSerialPort::HardwareControl}));
+        ModComm comm;
+        comm.setDevicePath(1, pty.slavePath());
+        const qint32 code = mode.isEmpty() ? comm.CommOpen(1, QStringLiteral("COM1"), settings)
+                                           : comm.CommOpen(1, QStringLiteral("COM1"), mode);
+        QCOMPARE(code, 0);
+        QCOMPARE(pty.line(), settings);
     }
 
     void failureRecordOutlivesSuccesses()

@@ -1,7 +1,12 @@
 #include "linkrig.h"
+#include "probereplies.h"
 #include "sessioncontrol.h"
 
+#include <cerrno>
+
 using Kind = FakeGateway::Kind;
+
+Q_DECLARE_METATYPE(ProbeReply)
 
 class TestQueryFirmware : public QObject
 {
@@ -11,58 +16,40 @@ private slots:
     void query_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QList<QByteArray>>("reply");
-        QTest::addColumn<QByteArray>("log"); // between the channel's opening lines and its close line
-        QTest::addColumn<QList<QString>>("captions");
-        QTest::addColumn<qint16>("connectResult");
-
-        const QString idle = QStringLiteral("Ponteva");
+        QTest::addColumn<ProbeReply>("reply");
         for (Kind kind : {Kind::Serial, Kind::Udp}) {
-            const auto row = [kind](const char *name) -> QTestData & {
-                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
-            };
-            row("KNX gateway") << QList<QByteArray>{"qkKNX 2.1"}
-                               << QByteArray("response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n")
-                               << QList<QString>{QStringLiteral("Ponteva - KNX MODE"), idle} << qint16(0);
-            row("SCS gateway") << QList<QByteArray>{"kSCS 1.0"}
-                               << QByteArray("response: kSCS 1.0\r\nOK!! - firmware version is SCS 1.0\r\n")
-                               << QList<QString>{QStringLiteral("Ponteva - SCS MODE"), idle} << qint16(0);
-            row("silent gateway") << QList<QByteArray>{}
-                                  << QByteArray("response: \r\nK.O. - communication failed...\r\n")
-                                  << QList<QString>{idle} << qint16(1);
+            for (const ProbeReply &reply : probeReplies())
+                QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", reply.name) << kind << reply;
         }
     }
     void query()
     {
         QFETCH(Kind, kind);
-        QFETCH(QList<QByteArray>, reply);
-        QFETCH(QByteArray, log);
-        QFETCH(QList<QString>, captions);
-        QFETCH(qint16, connectResult);
+        QFETCH(ProbeReply, reply);
 
         LinkRig rig(kind);
-        if (!reply.isEmpty())
-            rig.gateway.answer("@q", reply);
+        if (!reply.reply.isEmpty())
+            rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
+        QCOMPARE(session.queryClicked(), reply.result);
 
         const QByteArray opening =
             rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
         const QByteArray closing = rig.isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
-        QCOMPARE(rig.log.toBytes(), opening + log + closing);
-        QCOMPARE(rig.frontend.captions, captions);
-        QCOMPARE(rig.state.connectResult, connectResult);
+        QCOMPARE(rig.log.toBytes(), opening + reply.log + closing);
+        // The mode shows from the answer until the close puts "Ponteva" back.
+        QCOMPARE(rig.frontend.captions, reply.captions() << QStringLiteral("Ponteva"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(rig.frontend.messages.isEmpty());
         QVERIFY(rig.frontend.linkModes.isEmpty());
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
 
         // Closed again: the port or the local UDP port is free for the next query.
-        if (!reply.isEmpty())
-            rig.gateway.answer("@q", reply);
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, connectResult);
+        if (!reply.reply.isEmpty())
+            rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
+        QCOMPARE(session.queryClicked(), reply.result);
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 
@@ -72,10 +59,9 @@ private slots:
         LinkRig rig(Kind::Udp);
         rig.gateway.answer("@q", {"qkKNX" + QByteArray(1019, '.') + "tail"});
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, 0);
+        QCOMPARE(session.queryClicked(), 0);
         QVERIFY(rig.log.toBytes().endsWith("4 bytes flushed: \r\n7461696C\r\nUDP CHANNEL CLOSED\r\n"));
-        QVERIFY(rig.state.SerBuffer.isEmpty());
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     void queryOnAPortThatCannotOpen()
@@ -83,10 +69,9 @@ private slots:
         LinkRig rig(Kind::Serial);
         rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva"));
         SessionControl session(rig.state, rig.link.dispatch());
-        session.queryClicked();
-        QCOMPARE(rig.state.connectResult, 1);
+        QCOMPARE(session.queryClicked(), 1);
         QCOMPARE(rig.frontend.messages,
-                 QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - No such file or directory"});
+                 QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT)});
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\nSERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(rig.frontend.captions, QList<QString>{QStringLiteral("Ponteva")});
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-// Plain clients for the tests that run pontebox-sim as a program: the process with its ready line, a UDP
+// Plain clients for the tests that run pontebox-sim as a program: the process (simprocess.h), a UDP
 // peer that gathers what comes back as one stream, and the link framing. Written here, not taken from the
 // simulator, so that the program is checked from outside.
+
+#include "simprocess.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,107 +41,7 @@ inline bool waitUntil(const std::function<bool()> &done, int ms = WaitMs, QIODev
     return true;
 }
 
-class SimProcess
-{
-public:
-    explicit SimProcess(QStringList arguments) : m_arguments(std::move(arguments)) {}
-    ~SimProcess() { stop(); }
-
-    bool start()
-    {
-        m_process.start(QStringLiteral(PONTEBOX_SIM_PATH), m_arguments);
-        if (!m_process.waitForStarted(WaitMs))
-            return false;
-        QByteArray out;
-        const bool lineCame = waitUntil([&] {
-            m_process.waitForReadyRead(20);
-            out += m_process.readAllStandardOutput();
-            return out.contains('\n') || m_process.state() == QProcess::NotRunning;
-        });
-        m_errors += m_process.readAllStandardError();
-        if (!lineCame || !out.contains('\n'))
-            return false;
-        readyLine = QString::fromLatin1(out.left(out.indexOf('\n')));
-        m_output = out.mid(out.indexOf('\n') + 1);
-        static const QRegularExpression pattern(QStringLiteral(
-            "^pontebox-sim ready(?: udp=127\\.0\\.0\\.1:(\\d+))?(?: tcp=127\\.0\\.0\\.1:(\\d+))?(?: "
-            "pty=(\\S+))?$"));
-        const auto match = pattern.match(readyLine);
-        if (!match.hasMatch())
-            return false;
-        udpPort = quint16(match.captured(1).toUInt());
-        tcpPort = quint16(match.captured(2).toUInt());
-        ptyPath = match.captured(3);
-        return true;
-    }
-
-    // SIGTERM, then the exit code (-1 when it did not end cleanly).
-    int stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-        m_process.terminate();
-        if (!m_process.waitForFinished(WaitMs)) {
-            m_process.kill();
-            m_process.waitForFinished(WaitMs);
-            return -1;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
-    }
-
-    QByteArray errors()
-    {
-        m_errors += m_process.readAllStandardError();
-        return m_errors;
-    }
-    // How many protocol errors the simulator has reported on stderr so far. The simulator writes a protocol
-    // error before it answers, so once the answer is here, the line is in the pipe: it is drained first.
-    qsizetype protocolErrors()
-    {
-        m_process.setReadChannel(QProcess::StandardError);
-        while (m_process.waitForReadyRead(50))
-            m_errors += m_process.readAllStandardError();
-        m_process.setReadChannel(QProcess::StandardOutput);
-        return errors().count("protocol error");
-    }
-
-    // A command on the control console (--control); returns its answer line ("ok ..." or "error: ...").
-    QByteArray control(const QByteArray &command)
-    {
-        m_process.write(command + '\n');
-        QByteArray answer;
-        waitUntil([&] {
-            m_process.waitForReadyRead(20);
-            m_output += m_process.readAllStandardOutput();
-            const qsizetype end = m_output.indexOf('\n');
-            if (end < 0)
-                return false;
-            answer = m_output.left(end);
-            m_output.remove(0, end + 1);
-            return true;
-        });
-        return answer;
-    }
-    QProcess &process() { return m_process; }
-    // The exit code once the process has ended by itself (-1 when it did not end in time).
-    int exitCode()
-    {
-        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(WaitMs))
-            return -1;
-        return m_process.exitCode();
-    }
-
-    QString readyLine;
-    quint16 udpPort = 0;
-    quint16 tcpPort = 0;
-    QString ptyPath;
-
-private:
-    QStringList m_arguments;
-    QProcess m_process;
-    QByteArray m_errors;
-    QByteArray m_output; // stdout after the ready line
-};
+using ::SimProcess;
 
 // A tool-like UDP peer on a free local port; what comes back is gathered as one stream and as datagrams.
 class UdpPeer

@@ -15,10 +15,10 @@ public:
         captions.append(caption);
     }
     void showMessage(const QString &text) override { messages.append(text); }
-    void showLinkMode(quint8 linkMode) override { linkModes.append(linkMode); }
+    void showLinkMode(LinkMode linkMode) override { linkModes.append(linkMode); }
 
     QString caption = QStringLiteral("Ponteva");
     QList<QString> captions;
     QList<QString> messages;
-    QList<quint8> linkModes;
+    QList<LinkMode> linkModes;
 };

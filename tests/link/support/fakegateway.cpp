@@ -10,7 +10,8 @@ FakeGateway::FakeGateway(Kind kind) : m_kind(kind)
         connect(m_pty.get(), &PseudoTerminal::received, this, &FakeGateway::take);
     } else {
         m_socket.bind(QHostAddress::LocalHost, 0);
-        m_stranger.bind(QHostAddress::LocalHost, 0);
+        m_otherPort.bind(QHostAddress::LocalHost, 0);
+        m_otherAddress.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
         connect(&m_socket, &QUdpSocket::readyRead, this, &FakeGateway::readDatagrams);
     }
 }
@@ -38,15 +39,25 @@ void FakeGateway::send(const QByteArray &bytes)
         m_socket.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
 }
 
-void FakeGateway::sendFromStranger(const QByteArray &bytes)
+void FakeGateway::sendFromOtherPort(const QByteArray &bytes)
 {
-    m_stranger.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
+    m_otherPort.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
+}
+
+void FakeGateway::sendFromOtherAddress(const QByteArray &bytes)
+{
+    m_otherAddress.writeDatagram(bytes, QHostAddress::LocalHost, m_toolPort);
 }
 
 void FakeGateway::answer(const QByteArray &command, const QList<QByteArray> &pieces,
                          std::chrono::milliseconds gap)
 {
     m_answers.append({command, pieces, gap});
+}
+
+void FakeGateway::answerFromOtherPort(const QByteArray &command, const QByteArray &reply)
+{
+    m_answers.append({command, {reply}, {}, true});
 }
 
 void FakeGateway::readDatagrams()
@@ -69,6 +80,10 @@ void FakeGateway::take(const QByteArray &bytes)
         if (at < 0)
             continue;
         m_matched = at + a.command.size();
+        if (a.fromOtherPort) {
+            sendFromOtherPort(a.pieces.value(0));
+            return;
+        }
         for (qsizetype i = 0; i < a.pieces.size(); ++i) {
             const QByteArray piece = a.pieces[i];
             if (i == 0)

@@ -30,12 +30,20 @@ public:
 
     // To the tool, at once (Udp: one datagram, to the port the tool last sent from).
     void send(const QByteArray &bytes);
-    // Udp: a datagram to the tool from a socket that is not the gateway's.
-    void sendFromStranger(const QByteArray &bytes);
+    // Udp: a datagram to the tool from another port of the gateway's address (127.0.0.1).
+    void sendFromOtherPort(const QByteArray &bytes);
+    // Udp: a datagram to the tool from another address (127.0.0.2).
+    void sendFromOtherAddress(const QByteArray &bytes);
     // When `command` has come in (after what earlier answers matched), sends the pieces: the first at once,
     // each further one `gap` later.
     void answer(const QByteArray &command, const QList<QByteArray> &pieces,
                 std::chrono::milliseconds gap = {});
+    // Udp: the same, one reply sent from another port of the gateway's address.
+    void answerFromOtherPort(const QByteArray &command, const QByteArray &reply);
+
+    // Serial: the line settings of the tool's end of the line, as the terminal driver holds them.
+    LineSettings line() const { return m_pty->line(); }
+    bool setLine(const LineSettings &settings) { return m_pty->setLine(settings); }
 
     // Everything the tool has sent, and (Udp) its datagrams one by one.
     QByteArray received() const { return m_received; }
@@ -47,6 +55,7 @@ private:
         QByteArray command;
         QList<QByteArray> pieces;
         std::chrono::milliseconds gap;
+        bool fromOtherPort = false;
     };
 
     void take(const QByteArray &bytes);
@@ -55,7 +64,8 @@ private:
     Kind m_kind;
     std::unique_ptr<PseudoTerminal> m_pty;
     QUdpSocket m_socket;
-    QUdpSocket m_stranger;
+    QUdpSocket m_otherPort;
+    QUdpSocket m_otherAddress;
     quint16 m_toolPort = 0;
     QByteArray m_received;
     QList<QByteArray> m_datagrams;

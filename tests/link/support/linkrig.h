@@ -15,20 +15,33 @@ struct LinkRig
     explicit LinkRig(FakeGateway::Kind kind)
         : gateway(kind), link(state, log, frontend, UdpPorts{0, gateway.udpPort()})
     {
-        state.udpText = QStringLiteral("127.0.0.1");
+        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(1, gateway.devicePath());
         state.commPort = kind == FakeGateway::Kind::Udp ? CommPort::Udp : 1;
     }
 
     bool isUdp() const { return gateway.kind() == FakeGateway::Kind::Udp; }
+    ChannelDispatch &channel() { return link.dispatch(); }
 
     // Connects to a gateway that answers the probe; the log starts afresh after it.
     qint16 open()
     {
         gateway.answer("@q", {"qkKNX 2.1"});
-        const qint16 result = link.dispatch().TryConnect(state.comBaud);
+        const qint16 result = channel().TryConnect(state.comBaud);
         mark = log.text().size();
         return result;
+    }
+
+    // Has the gateway send `bytes` and lets reads of nothing take them into SerBuffer, where they wait as
+    // bytes received and not handed out. False when they did not arrive.
+    [[nodiscard]] bool receiveUnread(const QByteArray &bytes)
+    {
+        const qsizetype wanted = link.SerBuffer().size() + bytes.size();
+        gateway.send(bytes);
+        return QTest::qWaitFor([&] {
+            channel().ReadNoWait(0);
+            return link.SerBuffer().size() >= wanted;
+        });
     }
 
     // What was logged since open() (or since the last call).

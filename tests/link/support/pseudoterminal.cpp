@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -49,6 +50,85 @@ void PseudoTerminal::setReading(bool reading)
 {
     if (m_notifier)
         m_notifier->setEnabled(reading);
+}
+
+namespace {
+
+constexpr std::pair<speed_t, qint32> Rates[] = {{B1200, 1200},   {B2400, 2400},    {B4800, 4800},
+                                                {B9600, 9600},   {B19200, 19200},  {B38400, 38400},
+                                                {B57600, 57600}, {B115200, 115200}};
+
+} // namespace
+
+LineSettings PseudoTerminal::line() const
+{
+    termios t{};
+    if (tcgetattr(m_slave, &t) != 0)
+        return {};
+    LineSettings line;
+    line.baudRate = -1;
+    for (const auto &[speed, rate] : Rates) {
+        if (cfgetospeed(&t) == speed)
+            line.baudRate = rate;
+    }
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        line.dataBits = QSerialPort::Data5;
+        break;
+    case CS6:
+        line.dataBits = QSerialPort::Data6;
+        break;
+    case CS7:
+        line.dataBits = QSerialPort::Data7;
+        break;
+    default:
+        line.dataBits = QSerialPort::Data8;
+        break;
+    }
+    if (!(t.c_cflag & PARENB))
+        line.parity = QSerialPort::NoParity;
+    else if (t.c_cflag & CMSPAR)
+        line.parity = (t.c_cflag & PARODD) ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
+    else
+        line.parity = (t.c_cflag & PARODD) ? QSerialPort::OddParity : QSerialPort::EvenParity;
+    line.stopBits = (t.c_cflag & CSTOPB) ? QSerialPort::TwoStop : QSerialPort::OneStop;
+    if (t.c_cflag & CRTSCTS)
+        line.flowControl = QSerialPort::HardwareControl;
+    else if (t.c_iflag & (IXON | IXOFF))
+        line.flowControl = QSerialPort::SoftwareControl;
+    else
+        line.flowControl = QSerialPort::NoFlowControl;
+    return line;
+}
+
+bool PseudoTerminal::setLine(const LineSettings &settings)
+{
+    termios t{};
+    if (tcgetattr(m_slave, &t) != 0)
+        return false;
+    for (const auto &[speed, rate] : Rates) {
+        if (rate == settings.baudRate) {
+            cfsetispeed(&t, speed);
+            cfsetospeed(&t, speed);
+        }
+    }
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    t.c_iflag &= ~tcflag_t(IXON | IXOFF);
+    const tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[std::clamp(int(settings.dataBits), 5, 8) - 5];
+    if (settings.parity != QSerialPort::NoParity)
+        t.c_cflag |= PARENB;
+    if (settings.parity == QSerialPort::OddParity || settings.parity == QSerialPort::MarkParity)
+        t.c_cflag |= PARODD;
+    if (settings.parity == QSerialPort::MarkParity || settings.parity == QSerialPort::SpaceParity)
+        t.c_cflag |= CMSPAR;
+    if (settings.stopBits == QSerialPort::TwoStop)
+        t.c_cflag |= CSTOPB;
+    if (settings.flowControl == QSerialPort::HardwareControl)
+        t.c_cflag |= CRTSCTS;
+    if (settings.flowControl == QSerialPort::SoftwareControl)
+        t.c_iflag |= IXON | IXOFF;
+    return tcsetattr(m_slave, TCSANOW, &t) == 0;
 }
 
 void PseudoTerminal::write(const QByteArray &bytes)

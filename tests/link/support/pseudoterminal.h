@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modcomm.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -28,6 +30,11 @@ public:
     int queuedAtSlave() const;
     // While paused, what the tool writes stays in the line until it is full.
     void setReading(bool reading);
+    // The line settings of the tool's end, as the terminal driver holds them; and setting them, as
+    // another program could have left them. A pseudo-terminal keeps the rate, the stop bits and the flow
+    // control it is given, but always has 8 data bits and no parity.
+    LineSettings line() const;
+    bool setLine(const LineSettings &settings);
 
 signals:
     void received(const QByteArray &bytes);
