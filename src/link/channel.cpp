@@ -7,27 +7,48 @@
 
 #include <QDeadlineTimer>
 
+namespace {
+
+// Counts one operation of the link for as long as it runs, nested ones included.
+class Busy
+{
+public:
+    explicit Busy(LinkState &link) : m_link(link) { ++m_link.depth; }
+    ~Busy() { --m_link.depth; }
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+
+private:
+    LinkState &m_link;
+};
+
+} // namespace
+
 Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent)
     : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend)
 {}
 
 qint16 Channel::TryConnect(qint32 &iBaud)
 {
+    const Busy busy(m_link);
     return connectChannel(iBaud);
 }
 
 void Channel::CloseChannel()
 {
+    const Busy busy(m_link);
     closeChannel();
 }
 
 bool Channel::WriteBuf(const QByteArray &sString)
 {
+    const Busy busy(m_link);
     return writeBytes(sString);
 }
 
 QByteArray Channel::ReadWait(qint64 length, int timeout)
 {
+    const Busy busy(m_link);
     const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
     for (;;) {
         const bool brought = poll();
@@ -41,12 +62,14 @@ QByteArray Channel::ReadWait(qint64 length, int timeout)
 
 QByteArray Channel::ReadNoWait(qint64 length)
 {
+    const Busy busy(m_link);
     poll();
     return handOut(length);
 }
 
 void Channel::Flush()
 {
+    const Busy busy(m_link);
     flushQueues();
     dumpSerBuffer();
 }

@@ -15,11 +15,14 @@ struct LinkState
 {
     // Bytes received and not yet handed out: both channels append at the end and hand out from the front.
     QByteArray SerBuffer;
+    // Channel operations under way. A wait or a write lets other handlers run inside it, so above 0 means
+    // that such a handler interrupted the link.
+    int depth = 0;
 };
 
 // One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the
-// tool calls; each runs the channel's own steps (the virtual functions). Reads hand out from SerBuffer the
-// same way on both channels.
+// tool calls; each runs the channel's own steps (the virtual functions) and keeps LinkState::depth while
+// it runs. Reads hand out from SerBuffer the same way on both channels.
 class Channel : public QObject
 {
     Q_OBJECT

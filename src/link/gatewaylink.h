@@ -22,6 +22,9 @@ public:
     // The text of the window's address box; the UDP channel's next connect goes there.
     void setGatewayAddress(const QString &text) { m_udp.setGatewayAddress(text); }
 
+    // True while a channel operation runs: a handler that finds it true was started from inside one of
+    // the link's waits or writes, and must not read the channel (it would take a waiting caller's bytes).
+    bool busy() const { return m_state.depth > 0; }
     // Bytes received and not yet handed out.
     const QByteArray &SerBuffer() const { return m_state.SerBuffer; }
 

@@ -173,6 +173,36 @@ private slots:
         QVERIFY(rig.link.SerBuffer().isEmpty());
         QVERIFY(rig.frontend.messages.isEmpty());
     }
+
+    // A handler that runs inside a wait or a write of the link finds it busy; outside, it is not.
+    void busyWhileAWaitOrAWriteRuns_data() { addChannelRows(); }
+    void busyWhileAWaitOrAWriteRuns()
+    {
+        QFETCH(Kind, kind);
+        LinkRig rig(kind);
+        QCOMPARE(rig.open(), 0);
+        QVERIFY(!rig.link.busy());
+        QList<bool> seen;
+        QTimer everyPass; // runs on every pass of whichever event loop turns
+        QObject::connect(&everyPass, &QTimer::timeout, [&] { seen.append(rig.link.busy()); });
+        everyPass.start(0);
+
+        QCOMPARE(rig.channel().ReadWait(1, 1), QByteArray());
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(!seen.contains(false));
+        QVERIFY(!rig.link.busy());
+
+        // Serial writes let events run after every byte; a UDP write is one datagram, with no wait.
+        if (!rig.isUdp()) {
+            seen.clear();
+            rig.channel().WriteBuf("@b");
+            QVERIFY(!seen.isEmpty());
+            QVERIFY(!seen.contains(false));
+        }
+        seen.clear();
+        QTRY_VERIFY(!seen.isEmpty());
+        QVERIFY(!seen.contains(true));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChannelContract)
