@@ -119,8 +119,9 @@ void UdpChannel::DequeueUDP()
         return;
     }
     const QByteArray data = datagram.data();
-    m_udpBufferIn += data;
-    m_udpBufferLen += data.size();
+    const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
+    m_udpBufferIn.append(QByteArrayView(data).first(taken));
+    m_udpBufferLen += taken;
 }
 
 void UdpChannel::dataArrival()
