@@ -1,0 +1,68 @@
+#pragma once
+
+#include "appstate.h"
+#include "devicecommands.h"
+#include "devicetable.h"
+#include "eventlog.h"
+#include "gatewaylink.h"
+#include "receiveloop.h"
+#include "recordingfrontend.h"
+#include "serialmonitor.h"
+#include "sessioncontrol.h"
+#include "simprocess.h"
+#include "telegramstore.h"
+
+#include <QTest>
+
+enum class Line { Serial, Udp };
+Q_DECLARE_METATYPE(Line)
+
+// The window's side of a session, without the window: state, log, frontend, link, device table, telegram
+// store, receive loop, session, monitor and device commands, wired as the window wires them, on COM2 (the
+// simulator's pty) or on UDP to the simulator (from a free local port).
+struct Tool
+{
+    Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
+    {
+        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
+        link.modComm().setDevicePath(2, sim.ptyPath);
+        state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
+        table.setCols(DeviceTable::ColumnCount);
+        table.setRows(1);
+        commands.setBeforeSend([this] { loop.handleReceived(); });
+    }
+
+    bool isUdp() const { return state.commPort == CommPort::Udp; }
+    QByteArray opening() const
+    {
+        return isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
+    }
+    QByteArray closing() const { return isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n"; }
+
+    // What was logged since the last call.
+    QByteArray newLog()
+    {
+        const QByteArray text = log.text().mid(mark, log.text().size() - mark);
+        mark = log.text().size();
+        return text;
+    }
+
+    AppState state;
+    EventLog log;
+    RecordingFrontend frontend;
+    GatewayLink link;
+    DeviceTable table;
+    TelegramStore rowTlg;
+    ReceiveLoop loop{state, link, log, table, rowTlg};
+    SessionControl session{state, link.dispatch(), log, frontend, loop};
+    SerialMonitor monitor{state, link.dispatch(), log, frontend, loop};
+    DeviceCommands commands{state, link.dispatch(), log, table, rowTlg};
+    qint64 mark = 0;
+};
+
+inline void addLineRows()
+{
+    QTest::addColumn<Line>("channel");
+    QTest::newRow("serial") << Line::Serial;
+    QTest::newRow("udp") << Line::Udp;
+}
