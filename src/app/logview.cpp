@@ -23,13 +23,14 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
 
-// One cell per byte: control bytes show as a middle dot, a tab as a blank.
+// One cell per byte: control bytes show as a middle dot, a tab and a CR (a line end yet to be decided, or
+// one of several in a row) as a blank.
 QString displayText(const QByteArray &bytes)
 {
     QString text = QString::fromLatin1(bytes);
     for (QChar &c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\t')
+        if (u == u'\t' || u == u'\r')
             c = u' ';
         else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
             c = QChar(0x00B7);
@@ -44,8 +45,10 @@ QColor fromLogColour(quint32 colour)
 
 } // namespace
 
-LogView::LogView(const EventLog &log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
+LogView::LogView(const EventLog &log, QWidget *parent)
+    : QAbstractScrollArea(parent), m_log(log), m_lines(log.text())
 {
+    m_lines.update();
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -78,7 +81,7 @@ qint64 LogView::firstVisibleLine() const
 
 void LogView::updateScrollRanges()
 {
-    const qint64 lines = m_log.text().lineCount();
+    const qint64 lines = m_lines.count();
     const int page = visibleLineCount();
     QScrollBar *vbar = verticalScrollBar();
     vbar->setRange(0, int(qMin<qint64>(INT_MAX, qMax<qint64>(0, lines - page))));
@@ -94,6 +97,7 @@ void LogView::updateScrollRanges()
 
 void LogView::onAppended()
 {
+    m_lines.update();
     if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
         showNewText();
         viewport()->repaint();
@@ -145,7 +149,7 @@ void LogView::paintEvent(QPaintEvent *)
     if (m_showQueued)
         showNewText();
     const qint64 first = firstVisibleLine();
-    const qint64 last = qMin(m_log.text().lineCount() - 1, first + visibleLineCount());
+    const qint64 last = qMin(m_lines.count() - 1, first + visibleLineCount());
     for (qint64 line = first; line <= last; ++line)
         paintLine(painter, line, int(line - first) * m_lineHeight);
     m_sincePaint.start();
@@ -154,8 +158,8 @@ void LogView::paintEvent(QPaintEvent *)
 void LogView::paintLine(QPainter &painter, qint64 line, int y)
 {
     const LogText &text = m_log.text();
-    const qint64 start = text.lineStart(line);
-    const qint64 end = text.lineEnd(line);
+    const qint64 start = m_lines.start(line);
+    const qint64 end = m_lines.end(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
     const QString shown = displayText(text.mid(start, end - start));
 
@@ -192,12 +196,10 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
 
 qint64 LogView::positionAt(QPoint point) const
 {
-    const LogText &text = m_log.text();
-    const qint64 line =
-        qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, text.lineCount() - 1);
+    const qint64 line = qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, m_lines.count() - 1);
     const qreal x = point.x() - textMargin + horizontalScrollBar()->value();
     const qint64 column = qMax<qint64>(0, qRound64(x / m_charWidth));
-    return qMin(text.lineStart(line) + column, text.lineEnd(line));
+    return qMin(m_lines.start(line) + column, m_lines.end(line));
 }
 
 void LogView::setSelection(qint64 anchor, qint64 position)
@@ -290,15 +292,15 @@ void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const qint64 pos = positionAt(event->position().toPoint());
     const LogText &text = m_log.text();
-    const qint64 line = text.lineAt(pos);
+    const qint64 line = m_lines.lineAt(pos);
     const auto isWord = [&](qint64 p) {
         return p >= 0 && p < text.size() && !QChar::isSpace(uchar(text.at(p)));
     };
     qint64 from = pos;
     qint64 to = pos;
-    while (from > text.lineStart(line) && isWord(from - 1))
+    while (from > m_lines.start(line) && isWord(from - 1))
         --from;
-    while (to < text.lineEnd(line) && isWord(to))
+    while (to < m_lines.end(line) && isWord(to))
         ++to;
     setSelection(from, to);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "displaylines.h"
+
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 
 class EventLog;
 
 // Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
-// than a short one. The operator can scroll, select and copy; the view keeps the end in sight unless the
-// operator has scrolled away from it. Keys typed here are handed out (the serial monitor sends them).
+// than a short one. A CR alone ends a line here as on a terminal (the log itself keeps every byte). The
+// operator can scroll, select and copy; the view keeps the end in sight unless the operator has scrolled away
+// from it. Keys typed here are handed out (the serial monitor sends them).
 class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     void copy() const;
 
     qint64 firstVisibleLine() const;
+    // Lines as shown: the log's lines, split at each bare CR.
+    const DisplayLines &lines() const { return m_lines; }
     bool followsEnd() const { return m_followEnd; }
 
 signals:
@@ -51,6 +56,7 @@ private:
     void paintLine(QPainter &painter, qint64 line, int y);
 
     const EventLog &m_log;
+    DisplayLines m_lines;
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;
