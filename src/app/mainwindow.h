@@ -1,14 +1,17 @@
 #pragma once
 
 #include "appstate.h"
+#include "devicecommands.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "receiveloop.h"
+#include "serialmonitor.h"
 #include "sessioncontrol.h"
+#include "telegramstore.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 class LogView;
 class Prompts;
@@ -44,6 +47,8 @@ public:
     void showAbout();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
+    ReceiveLoop &receiveLoop() { return m_loop; }
+    const TelegramStore &rowTlg() const { return m_rowTlg; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -69,8 +74,12 @@ private:
     AppState m_state;
     EventLog m_log;
     DeviceTable m_table;
+    TelegramStore m_rowTlg;
     GatewayLink m_link{m_state, m_log, *this};
-    SessionControl m_session{m_state, m_link.dispatch()};
+    ReceiveLoop m_loop{m_state, m_link, m_log, m_table, m_rowTlg};
+    SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
+    SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
+    DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
@@ -86,7 +95,6 @@ private:
     QPushButton *m_cmdExit = nullptr;
     QPushButton *m_cmdAbout = nullptr;
     QCheckBox *m_checkTapPct = nullptr;
-    QTimer m_timer1{this};
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
