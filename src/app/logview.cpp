@@ -1,6 +1,7 @@
 #include "logview.h"
 
 #include "eventlog.h"
+#include "logdisplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,26 +23,6 @@ using namespace std::chrono_literals;
 // than a screen refresh are folded into the next paint.
 constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
-
-// One cell per byte: control bytes show as a middle dot, a tab and a CR (a line end yet to be decided, or
-// one of several in a row) as a blank.
-QString displayText(const QByteArray &bytes)
-{
-    QString text = QString::fromLatin1(bytes);
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\t' || u == u'\r')
-            c = u' ';
-        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            c = QChar(0x00B7);
-    }
-    return text;
-}
-
-QColor fromLogColour(quint32 colour)
-{
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
 
 } // namespace
 
@@ -65,7 +46,7 @@ void LogView::updateMetrics()
     const QFontMetricsF metrics(font());
     m_lineHeight = qMax(1, qCeil(metrics.lineSpacing()));
     m_ascent = qCeil(metrics.ascent());
-    m_charWidth = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    m_charWidth = LogDisplay::cellWidth(metrics);
     updateScrollRanges();
 }
 
@@ -161,7 +142,12 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
     const qint64 start = m_lines.start(line);
     const qint64 end = m_lines.end(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
-    const QString shown = displayText(text.mid(start, end - start));
+    const QByteArray bytes = text.mid(start, end - start);
+    QString shown = LogDisplay::cellText(bytes);
+    // A CR left in a line (one of several in a row, or one at the very end that waits for the next byte)
+    // shows as a blank: on screen a CR ends or returns a line, it is no character.
+    for (qsizetype i = bytes.indexOf('\r'); i >= 0; i = bytes.indexOf('\r', i + 1))
+        shown[i] = u' ';
 
     const qint64 selFrom = qMin(m_anchor, m_position);
     const qint64 selTo = qMax(m_anchor, m_position);
@@ -187,7 +173,8 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
                 continue;
             const bool selected =
                 cuts[k] >= lineSelFrom && cuts[k + 1] <= lineSelTo && lineSelTo > lineSelFrom;
-            painter.setPen(selected ? palette().highlightedText().color() : fromLogColour(runs[i].colour));
+            painter.setPen(selected ? palette().highlightedText().color()
+                                    : LogDisplay::colour(runs[i].colour));
             painter.drawText(QPointF(x0 + qreal(cuts[k] - start) * m_charWidth, baseline),
                              shown.mid(cuts[k] - start, cuts[k + 1] - cuts[k]));
         }

@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
 #include "devicetablelayout.h"
+#include "gridprinter.h"
+#include "logprinter.h"
 #include "logview.h"
 #include "prompts.h"
 #include "serialdevicesdialog.h"
@@ -183,6 +185,8 @@ void MainWindow::createControls()
     connect(m_grid, &QTableView::clicked, this,
             [this](const QModelIndex &index) { m_commands.cellClicked(index.row() + 1, index.column()); });
     m_commands.setBeforeSend([this] { m_loop.handleReceived(); });
+    connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
+    connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
     connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -314,6 +318,26 @@ QString MainWindow::aboutText()
 void MainWindow::showAbout()
 {
     m_prompts.about(this, QStringLiteral("Ponteva"), aboutText());
+}
+
+void MainWindow::printLog()
+{
+    LogPrinter pages(m_log, m_rich->font());
+    m_printRun.print(this, QStringLiteral("Ponteva log"), pages);
+}
+
+QList<qreal> MainWindow::gridColumnWidths() const
+{
+    QList<qreal> widths;
+    for (int col = 0; col < m_table.cols(); ++col)
+        widths.append(m_grid->columnWidth(col) * 1440.0 / m_grid->logicalDpiX());
+    return widths;
+}
+
+void MainWindow::printGrid()
+{
+    GridPrinter pages(m_table, gridColumnWidths(), m_grid->font());
+    m_printRun.print(this, QStringLiteral("Ponteva device table"), pages);
 }
 
 void MainWindow::setCaption(const QString &caption)

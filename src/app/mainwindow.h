@@ -6,6 +6,7 @@
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "printrun.h"
 #include "receiveloop.h"
 #include "serialmonitor.h"
 #include "sessioncontrol.h"
@@ -50,6 +51,13 @@ public:
     ReceiveLoop &receiveLoop() { return m_loop; }
     const TelegramStore &rowTlg() const { return m_rowTlg; }
 
+    // "Print log" and "Print grid".
+    void printLog();
+    void printGrid();
+    PrintRun &printRun() { return m_printRun; }
+    // The grid's column widths as the view lays them out, in twips.
+    QList<qreal> gridColumnWidths() const;
+
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
     int twipsX(int twips) const;
@@ -80,6 +88,7 @@ private:
     SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
     SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
     DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
+    PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

@@ -3,6 +3,7 @@
 #include "serialdevicesdialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 void DialogPrompts::message(QWidget *parent, const QString &text)
@@ -22,4 +23,29 @@ std::optional<QStringList> DialogPrompts::serialDevices(QWidget *parent, const Q
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.devices();
+}
+
+namespace {
+
+QString askFileName(QWidget *parent, const Prompts::FileQuestion &question, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, question.title, question.folder, question.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(question.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString DialogPrompts::openFileName(QWidget *parent, const FileQuestion &question)
+{
+    return askFileName(parent, question, QFileDialog::AcceptOpen);
+}
+
+QString DialogPrompts::saveFileName(QWidget *parent, const FileQuestion &question)
+{
+    return askFileName(parent, question, QFileDialog::AcceptSave);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -9,8 +10,9 @@
 #include <chrono>
 
 // pontebox-sim as a separate program: UDP on a free port of 127.0.0.1 and its pseudo-terminal behind a
-// symlink in a temporary folder, no TCP server, no bus traffic unless asked. start() returns once the
-// simulator has printed its ready line.
+// symlink in a temporary folder, no TCP server, no bus traffic unless asked, a transcript in the same
+// folder. start() returns once the simulator has printed its ready line. The simulator is strict: every
+// breach of the protocol by the tool is a line "... !! protocol error: ..." in the transcript.
 class SimProcess
 {
 public:
@@ -18,9 +20,10 @@ public:
 
     explicit SimProcess(const QStringList &options)
     {
-        m_arguments = QStringList{"--udp",  "127.0.0.1:0", "--no-tcp", "--pty", m_dir.filePath("ttyPontebox"),
-                                  "--rate", "0",           "--quiet"} +
-                      options;
+        m_arguments =
+            QStringList{"--udp",  "127.0.0.1:0", "--no-tcp", "--pty",        m_dir.filePath("ttyPontebox"),
+                        "--rate", "0",           "--quiet",  "--transcript", transcriptPath()} +
+            options;
     }
     ~SimProcess()
     {
@@ -54,6 +57,20 @@ public:
     }
 
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
+
+    QString transcriptPath() const { return m_dir.filePath(QStringLiteral("transcript.txt")); }
+    // The protocol errors the simulator has recorded so far, one line each (empty: none).
+    QString protocolErrors() const
+    {
+        QFile file(transcriptPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("no transcript");
+        QStringList lines;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (line.contains("!! protocol error"))
+                lines << QString::fromLatin1(line);
+        return lines.join(QLatin1Char('\n'));
+    }
 
     quint16 udpPort = 0;
     QString ptyPath;

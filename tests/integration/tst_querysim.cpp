@@ -70,6 +70,7 @@ private slots:
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
         QVERIFY(tool.link.SerBuffer().isEmpty());
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -86,6 +87,7 @@ private slots:
         QCOMPARE(tool.session.queryClicked(), 0);
         QCOMPARE(tool.session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 };
 
