@@ -84,7 +84,7 @@ private:
     DeviceTable m_table;
     TelegramStore m_rowTlg;
     GatewayLink m_link{m_state, m_log, *this};
-    ReceiveLoop m_loop{m_state, m_link, m_log, m_table, m_rowTlg};
+    ReceiveLoop m_loop{m_state, m_link, m_log, m_table, m_rowTlg, this};
     SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
     SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
     DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};

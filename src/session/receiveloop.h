@@ -75,7 +75,7 @@ private:
     TelegramStore &m_rowTlg;
     FirmwareTransfer *m_transfer = nullptr;
 
-    QTimer m_timer;
+    QTimer m_timer{this};
     QByteArray m_rxData;
     bool m_inTick = false;
     quint64 m_deferredTicks = 0;
