@@ -58,6 +58,20 @@ public:
 
     QString errors() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
+    // With "--control" among the options: one control command (e.g. "rate 0"); true once the simulator
+    // has answered "ok".
+    bool control(const QByteArray &command)
+    {
+        m_process.write(command + '\n');
+        QByteArray out;
+        const QDeadlineTimer deadline(StartTimeout);
+        while (!out.contains('\n') && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(50);
+            out += m_process.readAllStandardOutput();
+        }
+        return out.startsWith("ok");
+    }
+
     QString transcriptPath() const { return m_dir.filePath(QStringLiteral("transcript.txt")); }
     // The protocol errors the simulator has recorded so far, one line each (empty: none).
     QString protocolErrors() const

@@ -12,17 +12,23 @@
 #include "simprocess.h"
 #include "telegramstore.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
 
 enum class Line { Serial, Udp };
 Q_DECLARE_METATYPE(Line)
 
 // The window's side of a session, without the window: state, log, frontend, link, device table, telegram
 // store, receive loop, session, monitor and device commands, wired as the window wires them, on COM2 (the
-// simulator's pty) or on UDP to the simulator (from a free local port).
+// simulator's pty) or on UDP to the simulator (from `localPort`, by default any free one).
 struct Tool
 {
-    Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
+    Tool(Line channel, const SimProcess &sim, quint16 localPort = 0)
+        : link(state, log, frontend, UdpPorts{localPort, sim.udpPort})
     {
         link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(2, sim.ptyPath);
@@ -59,6 +65,29 @@ struct Tool
     DeviceCommands commands{state, link.dispatch(), log, table, rowTlg};
     qint64 mark = 0;
 };
+
+// Runs the event loop as the application does (timers at their own pace, no sleeps between passes) until
+// `done` holds or `timeout` has passed; returns whether it holds.
+inline bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    check.start(10);
+    loop.exec();
+    return done();
+}
+
+inline void runFor(std::chrono::milliseconds duration)
+{
+    runUntil([] { return false; }, duration);
+}
 
 inline void addLineRows()
 {
