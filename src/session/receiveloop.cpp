@@ -44,6 +44,7 @@ void ReceiveLoop::tick()
         return;
     }
     const QScopedValueRollback<bool> inTick(m_inTick, true);
+    ++m_ticks;
     ChannelDispatch &channel = m_link.dispatch();
 
     const bool firmware = firmwareRunning();

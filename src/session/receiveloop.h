@@ -55,7 +55,8 @@ public:
 
     // The last bytes a tick read from the gateway.
     const QByteArray &rxData() const { return m_rxData; }
-    // Ticks that found the link or another tick running and did nothing.
+    // Ticks that ran, and ticks that found the link or another tick running and did nothing.
+    quint64 ticks() const { return m_ticks; }
     quint64 deferredTicks() const { return m_deferredTicks; }
 
 signals:
@@ -78,5 +79,6 @@ private:
     QTimer m_timer{this};
     QByteArray m_rxData;
     bool m_inTick = false;
+    quint64 m_ticks = 0;
     quint64 m_deferredTicks = 0;
 };
