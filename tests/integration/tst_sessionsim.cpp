@@ -6,6 +6,7 @@
 #include "simtool.h"
 #include "simtranscript.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QUdpSocket>
 
@@ -274,6 +275,34 @@ private slots:
         QVERIFY(got.size() > whole.size() + 5);
         QCOMPARE(got.mid(0, whole.size()), whole);
         QVERIFY(got[whole.size()].startsWith(stream.mid(at + 1, 4) + '\x09'));
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
+    }
+
+    // Garbage between frames: its bytes are read as length bytes and the frames after them misread, as the
+    // framing has no means to tell; reading goes on, the window's loop keeps turning, nothing is lost
+    // from the log.
+    void garbage_data() { addLineRows(); }
+    void garbage()
+    {
+        QFETCH(Line, channel);
+        SimProcess sim({"--rate", "40", "--garbage", "3", "--seed", "7"});
+        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        Tool tool(channel, sim);
+        QSignalSpy handled(&tool.loop, &ReceiveLoop::frameHandled);
+        QVERIFY(open(tool));
+        // A misread length byte makes a tick wait for bytes; the wait runs the event loop meanwhile.
+        QElapsedTimer sinceTurn;
+        qint64 longestGap = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTurn.restart()); });
+        sinceTurn.start();
+        turn.start(20ms);
+        QVERIFY(runUntil([&] { return handled.size() >= 20; }, 15s));
+        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
+        const qsizetype before = handled.size();
+        QVERIFY(runUntil([&] { return handled.size() >= before + 10; }, 15s));
+        tool.session.closeClicked();
+        QCOMPARE(tool.state.linkMode, LinkMode::Idle);
         QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
