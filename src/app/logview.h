@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displaylines.h"
+#include "logsearch.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -22,13 +23,21 @@ public:
     void setSelection(qint64 anchor, qint64 position);
     QByteArray selectedBytes() const;
     bool hasSelection() const { return m_anchor != m_position; }
+    qint64 selectionStart() const { return qMin(m_anchor, m_position); }
     void selectAll();
     void copy() const;
 
     qint64 firstVisibleLine() const;
     // Lines as shown: the log's lines, split at each bare CR.
     const DisplayLines &lines() const { return m_lines; }
+    int visibleLineCount() const;
     bool followsEnd() const { return m_followEnd; }
+
+    // Marks every match of the search in the lines shown; a search that matches nothing marks nothing.
+    void setMarks(const LogSearch &search);
+    // Brings the bytes [from, to) of one line into sight (a line out of sight comes to the middle) and
+    // stops following the end, so that new lines do not carry them away.
+    void showRange(qint64 from, qint64 to);
 
 signals:
     // A character typed while the pane has the focus, as its Latin-1 code (Enter 13, Backspace 8).
@@ -51,9 +60,9 @@ private:
     void showNewText();
     void updateScrollRanges();
     void updateMetrics();
-    int visibleLineCount() const;
     qint64 positionAt(QPoint point) const;
     void paintLine(QPainter &painter, qint64 line, int y);
+    void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
 
     const EventLog &m_log;
     DisplayLines m_lines;
@@ -66,4 +75,5 @@ private:
     bool m_followEnd = true;
     bool m_showQueued = false;
     QElapsedTimer m_sincePaint;
+    LogSearch m_marks;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "appstate.h"
+#include "configlink.h"
+#include "datafileactions.h"
 #include "devicecommands.h"
 #include "devicetable.h"
 #include "eventlog.h"
@@ -10,10 +12,12 @@
 #include "receiveloop.h"
 #include "serialmonitor.h"
 #include "sessioncontrol.h"
+#include "tappctcheckbox.h"
 #include "telegramstore.h"
 
 #include <QMainWindow>
 
+class FindBar;
 class LogView;
 class Prompts;
 class Settings;
@@ -50,6 +54,7 @@ public:
     GatewayLink &link() { return m_link; }
     ReceiveLoop &receiveLoop() { return m_loop; }
     const TelegramStore &rowTlg() const { return m_rowTlg; }
+    ConfigLink &configLink() { return m_configLink; }
 
     // "Print log" and "Print grid".
     void printLog();
@@ -57,6 +62,11 @@ public:
     PrintRun &printRun() { return m_printRun; }
     // The grid's column widths as the view lays them out, in twips.
     QList<qreal> gridColumnWidths() const;
+
+    // File > "Save log...": the log's bytes to a file the operator names.
+    void saveLog();
+    // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
+    void setTimestamps(bool on);
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -70,6 +80,8 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createLogMenus();
+    void placeLog(const QRect &area);
     void startUp();
     void restoreSerialDevices();
     void placeControls();
@@ -88,10 +100,14 @@ private:
     SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
     SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
     DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
+    TapPctCheckBox m_tapPct;
+    ConfigLink m_configLink{m_log, m_table, m_tapPct};
+    DataFileActions m_dataFile{m_settings, m_prompts, m_table};
     PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
+    FindBar *m_findBar = nullptr;
     QPushButton *m_openb = nullptr;
     QPushButton *m_closeb = nullptr;
     QPushButton *m_print = nullptr;

@@ -6,6 +6,23 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+
+// The dialog of either form. Saving accepts a new name.
+QString askFileName(QWidget *parent, const Prompts::FileQuestion &question, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent, question.title, question.folder, question.filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(question.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !question.confirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 void DialogPrompts::message(QWidget *parent, const QString &text)
 {
     QMessageBox::warning(parent, QApplication::applicationName(), text, QMessageBox::Ok);
@@ -24,21 +41,6 @@ std::optional<QStringList> DialogPrompts::serialDevices(QWidget *parent, const Q
         return std::nullopt;
     return dialog.devices();
 }
-
-namespace {
-
-QString askFileName(QWidget *parent, const Prompts::FileQuestion &question, QFileDialog::AcceptMode mode)
-{
-    QFileDialog dialog(parent, question.title, question.folder, question.filter);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(question.defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-} // namespace
 
 QString DialogPrompts::openFileName(QWidget *parent, const FileQuestion &question)
 {

@@ -28,6 +28,8 @@ public:
         QString folder;
         QString defaultSuffix;
         QString filter;
+        // Saving over a file that exists asks first, unless the caller's own rules say not to.
+        bool confirmOverwrite = true;
     };
     virtual QString openFileName(QWidget *parent, const FileQuestion &question) = 0;
     virtual QString saveFileName(QWidget *parent, const FileQuestion &question) = 0;

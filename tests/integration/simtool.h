@@ -10,6 +10,7 @@
 #include "serialmonitor.h"
 #include "sessioncontrol.h"
 #include "simprocess.h"
+#include "simtranscript.h"
 #include "telegramstore.h"
 
 #include <QEventLoop>
@@ -44,6 +45,17 @@ struct Tool
         return isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
     }
     QByteArray closing() const { return isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n"; }
+    // The simulator's name for the link in its transcript.
+    QString simLink() const { return isUdp() ? QStringLiteral("udp") : QStringLiteral("pty"); }
+    // Everything the simulator has received on the tool's link, and what it sent after its last `command`.
+    QByteArray receivedBySim(const SimProcess &sim) const
+    {
+        return SimTranscript(sim.transcriptPath()).received(simLink()).join();
+    }
+    QByteArray sentBySimAfter(const SimProcess &sim, const QByteArray &command) const
+    {
+        return SimTranscript(sim.transcriptPath()).sentAfterLast(simLink(), command);
+    }
 
     // What was logged since the last call.
     QByteArray newLog()

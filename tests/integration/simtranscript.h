@@ -6,56 +6,55 @@
 #include <QRegularExpression>
 #include <QString>
 
-// pontebox-sim's transcript read back: every record of bytes that a link received ("in") or sent ("out"),
-// in order, with its peer ("pty", "udp HOST:PORT").
-struct SimTranscript
+// Reads what pontebox-sim wrote to its --transcript file: each chunk it received or sent, byte for byte,
+// on one link ("tcp", "udp", "pty"), and every other line it wrote (its notes, protocol errors included).
+class SimTranscript
 {
-    struct Record
-    {
-        QString peer;
-        bool out = false;
-        QByteArray bytes;
-    };
-
+public:
     explicit SimTranscript(const QString &path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        static const QRegularExpression header(QStringLiteral("^\\S+\\s+\\S+\\s+(.+) (in|out) \\d+$"));
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.startsWith("    ") && !records.isEmpty()) {
-                const qsizetype bar = line.indexOf('|');
-                records.last().bytes += QByteArray::fromHex(line.mid(4, bar < 0 ? -1 : bar - 4));
+        static const QRegularExpression entry(
+            QStringLiteral("^\\S+\\s+\\S+ (\\w+)(?: \\S+)? (in|out) (\\d+)$"));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString line = QString::fromLatin1(lines[i]);
+            const QRegularExpressionMatch match = entry.match(line);
+            if (!match.hasMatch()) {
+                if (!line.startsWith(u'#') && !line.isEmpty())
+                    m_notes.append(line);
                 continue;
             }
-            const QRegularExpressionMatch match = header.match(QString::fromLatin1(line));
-            if (match.hasMatch())
-                records.append({match.captured(1), match.captured(2) == u"out", {}});
+            Chunk chunk{match.captured(1), match.captured(2) == u"in", {}};
+            const qsizetype count = match.captured(3).toLongLong();
+            // Each following line: four blanks, up to 16 bytes as hex pairs in 48 columns, then the text.
+            while (chunk.bytes.size() < count && i + 1 < lines.size() && lines[i + 1].startsWith("    "))
+                chunk.bytes += QByteArray::fromHex(lines[++i].mid(4, 48));
+            m_chunks.append(chunk);
         }
     }
 
-    // Everything received from the tool, joined.
-    QByteArray received() const
-    {
-        QByteArray all;
-        for (const Record &r : records)
-            if (!r.out)
-                all += r.bytes;
-        return all;
-    }
+    // The chunks received on a link, in order.
+    QList<QByteArray> received(const QString &link) const { return chunks(link, true); }
+    QList<QByteArray> sent(const QString &link) const { return chunks(link, false); }
+    // Lines that are no chunk: connections, closes, and whatever the simulator objected to.
+    const QList<QString> &notes() const { return m_notes; }
 
-    // What the simulator sent after it had received `command` for the last time (its reply first).
-    QByteArray sentAfterLast(const QByteArray &command) const
+    // What the link sent after it had received `command` for the last time (its reply first).
+    QByteArray sentAfterLast(const QString &link, const QByteArray &command) const
     {
         QByteArray in;
         QByteArray out;
-        for (const Record &r : records) {
-            if (r.out) {
-                out += r.bytes;
+        for (const Chunk &c : m_chunks) {
+            if (c.link != link)
+                continue;
+            if (!c.in) {
+                out += c.bytes;
                 continue;
             }
-            in += r.bytes;
+            in += c.bytes;
             if (in.endsWith(command))
                 out.clear();
         }
@@ -79,5 +78,23 @@ struct SimTranscript
         return found;
     }
 
-    QList<Record> records;
+private:
+    struct Chunk
+    {
+        QString link;
+        bool in;
+        QByteArray bytes;
+    };
+    QList<QByteArray> chunks(const QString &link, bool in) const
+    {
+        QList<QByteArray> out;
+        for (const Chunk &c : m_chunks) {
+            if (c.link == link && c.in == in)
+                out.append(c.bytes);
+        }
+        return out;
+    }
+
+    QList<Chunk> m_chunks;
+    QList<QString> m_notes;
 };

@@ -149,7 +149,7 @@ private slots:
         const QByteArray log = tool.log.toBytes();
         const qsizetype replyAt = log.indexOf("\r\n@lk") + 5;
         const QByteArray reply = log.mid(replyAt, log.indexOf("\r\nSTART connection\r\n", replyAt) - replyAt);
-        const QByteArray stream = SimTranscript(sim.transcriptPath()).sentAfterLast("@l").mid(1);
+        const QByteArray stream = tool.sentBySimAfter(sim, "@l").mid(1);
         QVERIFY(stream.startsWith(reply));
         const QList<QByteArray> sent = SimTranscript::frames(stream.mid(reply.size()));
         QCOMPARE(payloads(handled), sent);
@@ -195,8 +195,7 @@ private slots:
         const QByteArray clicked = tool.newLog();
         QVERIFY2(clicked.contains(echo + "k\r\n"), clicked.toHex(' ').constData());
         QVERIFY(runUntil([&] { return payloads(handled).contains(telegram); }, 5s));
-        QVERIFY(
-            SimTranscript(sim.transcriptPath()).received().contains(DeviceCommands::writeCommand(telegram)));
+        QVERIFY(tool.receivedBySim(sim).contains(DeviceCommands::writeCommand(telegram)));
         tool.session.closeClicked();
         QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
@@ -220,7 +219,7 @@ private slots:
         tool.monitor.serMonitorClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Idle);
         QVERIFY(tool.log.toBytes().endsWith(tool.closing() + "END serial monitor mode\r\n"));
-        QVERIFY(SimTranscript(sim.transcriptPath()).received().endsWith("@MAhex\blp\r"));
+        QVERIFY(tool.receivedBySim(sim).endsWith("@MAhex\blp\r"));
         QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
@@ -236,7 +235,7 @@ private slots:
         QVERIFY(open(tool));
         runFor(2s);
         tool.session.closeClicked();
-        const qsizetype count = SimTranscript(sim.transcriptPath()).received().count("@Keep_alive");
+        const qsizetype count = tool.receivedBySim(sim).count("@Keep_alive");
         if (channel == Line::Udp)
             QVERIFY2(count >= 1 && count <= 3, qPrintable(QString::number(count)));
         else
@@ -262,8 +261,7 @@ private slots:
         const QByteArray log = tool.log.toBytes();
         const qsizetype replyAt = log.indexOf("\r\n@lk") + 5;
         const QByteArray reply = log.mid(replyAt, log.indexOf("\r\nSTART connection\r\n", replyAt) - replyAt);
-        const QByteArray stream =
-            SimTranscript(sim.transcriptPath()).sentAfterLast("@l").mid(1).mid(reply.size());
+        const QByteArray stream = tool.sentBySimAfter(sim, "@l").mid(1).mid(reply.size());
         // The frames up to the first cut one (half a KNX telegram after its length byte 09).
         qsizetype at = 0;
         QList<QByteArray> whole;

@@ -106,8 +106,10 @@ private slots:
         QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
         QVERIFY(runUntil(
             [&] { return window->log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; }, 5s));
-        QVERIFY(
-            SimTranscript(sim.transcriptPath()).received().contains(DeviceCommands::writeCommand(telegram)));
+        QVERIFY(SimTranscript(sim.transcriptPath())
+                    .received(QStringLiteral("pty"))
+                    .join()
+                    .contains(DeviceCommands::writeCommand(telegram)));
 
         click(button(*window, "Closeb"));
         QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
@@ -137,7 +139,8 @@ private slots:
         QTest::keyClicks(rich, QStringLiteral("help"));
         QTest::keyClick(rich, Qt::Key_Return);
         QVERIFY(runUntil([&] { return window->log().toBytes().contains("help     this list"); }, 5s));
-        QVERIFY(SimTranscript(sim.transcriptPath()).received().endsWith("@MAhelp\r"));
+        QVERIFY(
+            SimTranscript(sim.transcriptPath()).received(QStringLiteral("pty")).join().endsWith("@MAhelp\r"));
 
         click(button(*window, "SerMonitor"));
         QCOMPARE(window->state().linkMode, LinkMode::Idle);
