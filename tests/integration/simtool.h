@@ -1,17 +1,9 @@
 #pragma once
 
-#include "appstate.h"
-#include "devicecommands.h"
-#include "devicetable.h"
-#include "eventlog.h"
-#include "gatewaylink.h"
-#include "receiveloop.h"
 #include "recordingfrontend.h"
-#include "serialmonitor.h"
-#include "sessioncontrol.h"
+#include "sessionparts.h"
 #include "simprocess.h"
 #include "simtranscript.h"
-#include "telegramstore.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -23,21 +15,30 @@
 enum class Line { Serial, Udp };
 Q_DECLARE_METATYPE(Line)
 
-// The window's side of a session, without the window: state, log, frontend, link, device table, telegram
-// store, receive loop, session, monitor and device commands, wired as the window wires them, on COM2 (the
-// simulator's pty) or on UDP to the simulator (from `localPort`, by default any free one).
-struct Tool
+// The gateway link of the tool, on COM2 (the simulator's pty) or on UDP to the simulator (from
+// `localPort`, by default any free one).
+struct ToolLink
 {
-    Tool(Line channel, const SimProcess &sim, quint16 localPort = 0)
+    ToolLink(Line channel, const SimProcess &sim, quint16 localPort)
         : link(state, log, frontend, UdpPorts{localPort, sim.udpPort})
     {
         link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(2, sim.ptyPath);
         state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
-        table.setCols(DeviceTable::ColumnCount);
-        table.setRows(1);
-        commands.setBeforeSend([this] { loop.handleReceived(); });
     }
+
+    AppState state;
+    EventLog log;
+    RecordingFrontend frontend;
+    GatewayLink link;
+};
+
+// The window's side of a session, without the window: the link and the session's parts.
+struct Tool : ToolLink, SessionParts
+{
+    Tool(Line channel, const SimProcess &sim, quint16 localPort = 0)
+        : ToolLink(channel, sim, localPort), SessionParts(state, link, log, frontend)
+    {}
 
     bool isUdp() const { return state.commPort == CommPort::Udp; }
     QByteArray opening() const
@@ -65,16 +66,6 @@ struct Tool
         return text;
     }
 
-    AppState state;
-    EventLog log;
-    RecordingFrontend frontend;
-    GatewayLink link;
-    DeviceTable table;
-    TelegramStore rowTlg;
-    ReceiveLoop loop{state, link, log, table, rowTlg};
-    SessionControl session{state, link.dispatch(), log, frontend, loop};
-    SerialMonitor monitor{state, link.dispatch(), log, frontend, loop};
-    DeviceCommands commands{state, link.dispatch(), log, table, rowTlg};
     qint64 mark = 0;
 };
 

@@ -49,6 +49,17 @@ private:
         return tool.state.linkMode == LinkMode::Session;
     }
 
+    // What the receive loop had to read: all the simulator sent after its "k" to "@l", less what the
+    // opening took as the reply to that last step (empty when the two do not agree).
+    static QByteArray receiveLoopStream(const Tool &tool, const SimProcess &sim)
+    {
+        const QByteArray log = tool.log.toBytes();
+        const qsizetype replyAt = log.indexOf("\r\n@lk") + 5;
+        const QByteArray reply = log.mid(replyAt, log.indexOf("\r\nSTART connection\r\n", replyAt) - replyAt);
+        const QByteArray stream = tool.sentBySimAfter(sim, "@l").mid(1);
+        return stream.startsWith(reply) ? stream.mid(reply.size()) : QByteArray();
+    }
+
     // Waits for a light row whose switch-on and switch-off telegrams are both known; 0 for none.
     static int learnedLight(Tool &tool)
     {
@@ -144,18 +155,12 @@ private slots:
         runFor(400ms);
         tool.session.closeClicked();
 
-        // What the receive loop had to read: all the simulator sent after its "k" to "@l", less what the
-        // opening took as that reply.
-        const QByteArray log = tool.log.toBytes();
-        const qsizetype replyAt = log.indexOf("\r\n@lk") + 5;
-        const QByteArray reply = log.mid(replyAt, log.indexOf("\r\nSTART connection\r\n", replyAt) - replyAt);
-        const QByteArray stream = tool.sentBySimAfter(sim, "@l").mid(1);
-        QVERIFY(stream.startsWith(reply));
-        const QList<QByteArray> sent = SimTranscript::frames(stream.mid(reply.size()));
+        const QList<QByteArray> sent = SimTranscript::frames(receiveLoopStream(tool, sim));
+        QVERIFY(!sent.isEmpty());
         QCOMPARE(payloads(handled), sent);
         // Each handled frame is logged in hex on a line of its own.
         for (const QByteArray &frame : sent)
-            QVERIFY(log.contains("\r\n" + Hex::StringToHex(frame).toLatin1() + "\r\n"));
+            QVERIFY(tool.log.toBytes().contains("\r\n" + Hex::StringToHex(frame).toLatin1() + "\r\n"));
         QVERIFY(tool.table.rows() > 2);
         QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
@@ -258,10 +263,8 @@ private slots:
         QVERIFY(runUntil([&] { return handled.size() >= 30; }, 10s));
         tool.session.closeClicked();
 
-        const QByteArray log = tool.log.toBytes();
-        const qsizetype replyAt = log.indexOf("\r\n@lk") + 5;
-        const QByteArray reply = log.mid(replyAt, log.indexOf("\r\nSTART connection\r\n", replyAt) - replyAt);
-        const QByteArray stream = tool.sentBySimAfter(sim, "@l").mid(1).mid(reply.size());
+        const QByteArray stream = receiveLoopStream(tool, sim);
+        QVERIFY(!stream.isEmpty());
         // The frames up to the first cut one (half a KNX telegram after its length byte 09).
         qsizetype at = 0;
         QList<QByteArray> whole;

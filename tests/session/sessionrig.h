@@ -1,23 +1,15 @@
 #pragma once
 
-#include "devicecommands.h"
-#include "devicetable.h"
 #include "linkrig.h"
-#include "receiveloop.h"
-#include "serialmonitor.h"
-#include "sessioncontrol.h"
+#include "sessionparts.h"
 #include "tablefixture.h"
-#include "telegramstore.h"
 
-// What the window runs a session with, on a fake gateway of the given kind: the link, the device table
-// laid out as at start-up, the telegram store, the receive loop, the session, the monitor and the device
-// commands, wired as the window wires them.
-struct SessionRig : LinkRig
+// A session's parts on a fake gateway of the given kind, the device table laid out as at start-up.
+struct SessionRig : LinkRig, SessionParts
 {
-    explicit SessionRig(FakeGateway::Kind kind) : LinkRig(kind)
+    explicit SessionRig(FakeGateway::Kind kind) : LinkRig(kind), SessionParts(state, link, log, frontend)
     {
         layOut(table);
-        commands.setBeforeSend([this] { loop.handleReceived(); });
     }
 
     // The gateway acknowledges the probe with `probeReply` and each opening command with its reply.
@@ -52,11 +44,4 @@ struct SessionRig : LinkRig
             bytes += char(payload.size()) + payload;
         return bytes;
     }
-
-    DeviceTable table;
-    TelegramStore rowTlg;
-    ReceiveLoop loop{state, link, log, table, rowTlg};
-    SessionControl session{state, link.dispatch(), log, frontend, loop};
-    SerialMonitor monitor{state, link.dispatch(), log, frontend, loop};
-    DeviceCommands commands{state, link.dispatch(), log, table, rowTlg};
 };
