@@ -107,9 +107,13 @@ void ReceiveLoop::handleReceived()
     if (m_inTick || m_link.busy() || m_state.linkMode != LinkMode::Session || firmwareRunning())
         return;
     const QScopedValueRollback<bool> inTick(m_inTick, true);
-    // One poll moves what has arrived into the receive buffer; only those bytes are handled here.
-    m_link.dispatch().ReadNoWait(0);
-    qint64 pending = m_link.SerBuffer().size();
+    // Polls move what has arrived into the receive buffer (a UDP poll takes one datagram at a time); only
+    // those bytes are handled here.
+    qint64 pending = -1;
+    while (pending < m_link.SerBuffer().size()) {
+        pending = m_link.SerBuffer().size();
+        m_link.dispatch().ReadNoWait(0);
+    }
     while (pending > 0 && m_state.linkMode == LinkMode::Session) {
         const qint64 taken = readFrame();
         if (taken == 0)

@@ -334,7 +334,9 @@ private slots:
         rig.loop.tick();
         rig.newLog();
         const QByteArray other = QByteArray::fromHex("BC11010B15E1008129");
-        QVERIFY(rig.receiveUnread(SessionRig::framed({other, knxOff})));
+        // Two datagrams (or writes), not yet taken by the link when the operator clicks.
+        rig.gateway.send(SessionRig::framed({other}));
+        rig.gateway.send(SessionRig::framed({knxOff}));
         rig.gateway.answer("@W", {"k"});
         rig.commands.cellClicked(1, DeviceTable::Cmd1);
         QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 15 E1 00 81 29 \r\n"
