@@ -15,9 +15,19 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
 
-# The simulated gateway, on the ports a real one uses.
+headless=0
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  headless=1
+fi
+
+# The simulated gateway, on the ports a real one uses. Without a display the demo lasts a few seconds, so
+# its bus is busier, to fill the table in that time.
+rate=2
+if ((headless)); then
+  rate=10
+fi
 sim_out="$demo/sim.out"
-"$build/sim/pontebox-sim" --bus knx --rate 2 --pty "$demo/ttyPontebox" --quiet >"$sim_out" 2>"$demo/sim.err" &
+"$build/sim/pontebox-sim" --bus knx --rate "$rate" --pty "$demo/ttyPontebox" --quiet >"$sim_out" 2>"$demo/sim.err" &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
@@ -43,10 +53,11 @@ INI
 fi
 args=(--settings "$settings")
 
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "No display: running offscreen for 5 seconds." >&2
+if ((headless)); then
+  # "Open channel" is pressed for the operator; the opening takes about 3.5 s, then the rows fill.
+  echo "No display: running offscreen for 10 seconds with the channel opened." >&2
   export QT_QPA_PLATFORM=offscreen
-  args+=(--quit-after 5 --screenshot "$demo/ponteva.png" --print-log --click query)
+  args+=(--quit-after 10 --screenshot "$demo/ponteva.png" --print-log --click Openb)
 fi
 
 "$build/src/app/ponteva" "${args[@]}" "$@"

@@ -27,8 +27,10 @@ const QColor markColour(255, 226, 84);
 
 } // namespace
 
-LogView::LogView(const EventLog &log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
+LogView::LogView(const EventLog &log, QWidget *parent)
+    : QAbstractScrollArea(parent), m_log(log), m_lines(log.text())
 {
+    m_lines.update();
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -61,7 +63,7 @@ qint64 LogView::firstVisibleLine() const
 
 void LogView::updateScrollRanges()
 {
-    const qint64 lines = m_log.text().lineCount();
+    const qint64 lines = m_lines.count();
     const int page = visibleLineCount();
     QScrollBar *vbar = verticalScrollBar();
     vbar->setRange(0, int(qMin<qint64>(INT_MAX, qMax<qint64>(0, lines - page))));
@@ -77,6 +79,7 @@ void LogView::updateScrollRanges()
 
 void LogView::onAppended()
 {
+    m_lines.update();
     if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
         showNewText();
         viewport()->repaint();
@@ -128,7 +131,7 @@ void LogView::paintEvent(QPaintEvent *)
     if (m_showQueued)
         showNewText();
     const qint64 first = firstVisibleLine();
-    const qint64 last = qMin(m_log.text().lineCount() - 1, first + visibleLineCount());
+    const qint64 last = qMin(m_lines.count() - 1, first + visibleLineCount());
     for (qint64 line = first; line <= last; ++line)
         paintLine(painter, line, int(line - first) * m_lineHeight);
     m_sincePaint.start();
@@ -137,10 +140,15 @@ void LogView::paintEvent(QPaintEvent *)
 void LogView::paintLine(QPainter &painter, qint64 line, int y)
 {
     const LogText &text = m_log.text();
-    const qint64 start = text.lineStart(line);
-    const qint64 end = text.lineEnd(line);
+    const qint64 start = m_lines.start(line);
+    const qint64 end = m_lines.end(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
-    const QString shown = LogDisplay::cellText(text.mid(start, end - start));
+    const QByteArray bytes = text.mid(start, end - start);
+    QString shown = LogDisplay::cellText(bytes);
+    // A CR left in a line (one of several in a row, or one at the very end that waits for the next byte)
+    // shows as a blank: on screen a CR ends or returns a line, it is no character.
+    for (qsizetype i = bytes.indexOf('\r'); i >= 0; i = bytes.indexOf('\r', i + 1))
+        shown[i] = u' ';
 
     const qint64 selFrom = qMin(m_anchor, m_position);
     const qint64 selTo = qMax(m_anchor, m_position);
@@ -201,15 +209,15 @@ void LogView::showRange(qint64 from, qint64 to)
 {
     const LogText &text = m_log.text();
     updateScrollRanges();
-    const qint64 line = text.lineAt(qBound<qint64>(0, from, text.size()));
+    const qint64 line = m_lines.lineAt(qBound<qint64>(0, from, text.size()));
     QScrollBar *vbar = verticalScrollBar();
     const qint64 first = firstVisibleLine();
     if (line < first || line >= first + visibleLineCount())
         vbar->setValue(int(qBound<qint64>(0, line - visibleLineCount() / 2, qint64(vbar->maximum()))));
 
     QScrollBar *hbar = horizontalScrollBar();
-    const qreal left = qreal(from - text.lineStart(line)) * m_charWidth;
-    const qreal right = qreal(to - text.lineStart(line)) * m_charWidth + 2 * textMargin;
+    const qreal left = qreal(from - m_lines.start(line)) * m_charWidth;
+    const qreal right = qreal(to - m_lines.start(line)) * m_charWidth + 2 * textMargin;
     const int width = viewport()->width();
     if (left < hbar->value())
         hbar->setValue(qFloor(left));
@@ -222,12 +230,10 @@ void LogView::showRange(qint64 from, qint64 to)
 
 qint64 LogView::positionAt(QPoint point) const
 {
-    const LogText &text = m_log.text();
-    const qint64 line =
-        qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, text.lineCount() - 1);
+    const qint64 line = qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, m_lines.count() - 1);
     const qreal x = point.x() - textMargin + horizontalScrollBar()->value();
     const qint64 column = qMax<qint64>(0, qRound64(x / m_charWidth));
-    return qMin(text.lineStart(line) + column, text.lineEnd(line));
+    return qMin(m_lines.start(line) + column, m_lines.end(line));
 }
 
 void LogView::setSelection(qint64 anchor, qint64 position)
@@ -320,15 +326,15 @@ void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const qint64 pos = positionAt(event->position().toPoint());
     const LogText &text = m_log.text();
-    const qint64 line = text.lineAt(pos);
+    const qint64 line = m_lines.lineAt(pos);
     const auto isWord = [&](qint64 p) {
         return p >= 0 && p < text.size() && !QChar::isSpace(uchar(text.at(p)));
     };
     qint64 from = pos;
     qint64 to = pos;
-    while (from > text.lineStart(line) && isWord(from - 1))
+    while (from > m_lines.start(line) && isWord(from - 1))
         --from;
-    while (to < text.lineEnd(line) && isWord(to))
+    while (to < m_lines.end(line) && isWord(to))
         ++to;
     setSelection(from, to);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displaylines.h"
 #include "logsearch.h"
 
 #include <QAbstractScrollArea>
@@ -8,8 +9,9 @@
 class EventLog;
 
 // Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
-// than a short one. The operator can scroll, select and copy; the view keeps the end in sight unless the
-// operator has scrolled away from it. Keys typed here are handed out (the serial monitor sends them).
+// than a short one. A CR alone ends a line here as on a terminal (the log itself keeps every byte). The
+// operator can scroll, select and copy; the view keeps the end in sight unless the operator has scrolled away
+// from it. Keys typed here are handed out (the serial monitor sends them).
 class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
     void copy() const;
 
     qint64 firstVisibleLine() const;
+    // Lines as shown: the log's lines, split at each bare CR.
+    const DisplayLines &lines() const { return m_lines; }
     int visibleLineCount() const;
     bool followsEnd() const { return m_followEnd; }
 
@@ -61,6 +65,7 @@ private:
     void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
 
     const EventLog &m_log;
+    DisplayLines m_lines;
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;

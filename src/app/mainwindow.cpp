@@ -178,10 +178,6 @@ void MainWindow::createControls()
     m_checkTapPct->setAutoFillBackground(true);
     m_tapPct.setBox(m_checkTapPct);
 
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setTimerType(Qt::PreciseTimer);
-    m_timer1.setInterval(2);
-
     m_closeb->hide();
     m_udpFrame->hide();
 
@@ -191,6 +187,14 @@ void MainWindow::createControls()
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
+    connect(m_openb, &QPushButton::clicked, this, [this] { m_session.openClicked(); });
+    connect(m_closeb, &QPushButton::clicked, this, [this] { m_session.closeClicked(); });
+    connect(m_serMonitor, &QPushButton::clicked, this, [this] { m_monitor.serMonitorClicked(); });
+    connect(m_rich, &LogView::keyTyped, this, [this](char code) { m_monitor.keyTyped(code); });
+    // The row and column clicked, not the table's current cell, which the decoders move meanwhile.
+    connect(m_grid, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { m_commands.cellClicked(index.row() + 1, index.column()); });
+    m_commands.setBeforeSend([this] { m_loop.handleReceived(); });
     connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
     connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
     connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);

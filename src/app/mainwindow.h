@@ -3,16 +3,19 @@
 #include "appstate.h"
 #include "configlink.h"
 #include "datafileactions.h"
+#include "devicecommands.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
 #include "printrun.h"
+#include "receiveloop.h"
+#include "serialmonitor.h"
 #include "sessioncontrol.h"
 #include "tappctcheckbox.h"
+#include "telegramstore.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 class FindBar;
 class LogView;
@@ -49,6 +52,8 @@ public:
     void showAbout();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
+    ReceiveLoop &receiveLoop() { return m_loop; }
+    const TelegramStore &rowTlg() const { return m_rowTlg; }
     ConfigLink &configLink() { return m_configLink; }
 
     // "Print log" and "Print grid".
@@ -89,8 +94,12 @@ private:
     AppState m_state;
     EventLog m_log;
     DeviceTable m_table;
+    TelegramStore m_rowTlg;
     GatewayLink m_link{m_state, m_log, *this};
-    SessionControl m_session{m_state, m_link.dispatch()};
+    ReceiveLoop m_loop{m_state, m_link, m_log, m_table, m_rowTlg, this};
+    SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
+    SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
+    DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
     TapPctCheckBox m_tapPct;
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
@@ -111,7 +120,6 @@ private:
     QPushButton *m_cmdExit = nullptr;
     QPushButton *m_cmdAbout = nullptr;
     QCheckBox *m_checkTapPct = nullptr;
-    QTimer m_timer1{this};
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;

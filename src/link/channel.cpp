@@ -82,7 +82,28 @@ QByteArray Channel::handOut(qint64 length)
         buffer.remove(0, length);
         return out;
     }
+    m_link.dropping = false;
     return std::exchange(buffer, QByteArray());
+}
+
+qsizetype Channel::admit(qsizetype queued, qsizetype incoming)
+{
+    const qsizetype room = std::max<qsizetype>(0, ReceiveLimit - m_link.SerBuffer.size() - queued);
+    const qsizetype taken = std::min(room, incoming);
+    if (taken < incoming) {
+        m_link.droppedBytes += incoming - taken;
+        if (!m_link.dropping) {
+            m_link.dropping = true;
+            m_log.LogPrint(QByteArray("receive buffer full (") + QByteArray::number(ReceiveLimit) +
+                           " bytes unread): received bytes dropped");
+        }
+    }
+    return taken;
+}
+
+void Channel::receive(QByteArrayView bytes)
+{
+    m_link.SerBuffer.append(bytes.first(admit(0, bytes.size())));
 }
 
 void Channel::dumpSerBuffer()
@@ -93,6 +114,7 @@ void Channel::dumpSerBuffer()
     m_log.LogPrint(QByteArray::number(buffer.size()) + " bytes flushed: ");
     m_log.LogPrint(buffer.toHex().toUpper());
     buffer.clear();
+    m_link.dropping = false;
 }
 
 void Channel::showClosed()

@@ -18,6 +18,10 @@ struct LinkState
     // Channel operations under way. A wait or a write lets other handlers run inside it, so above 0 means
     // that such a handler interrupted the link.
     int depth = 0;
+    // Received bytes dropped at the receive limit, in all; and whether a drop was logged since SerBuffer
+    // last ran empty.
+    qint64 droppedBytes = 0;
+    bool dropping = false;
 };
 
 // One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the
@@ -30,6 +34,11 @@ class Channel : public QObject
 public:
     // A read's wait budget is this much time for each unit of its `timeout`.
     static constexpr std::chrono::milliseconds WaitUnit{100};
+    // The most received bytes kept unread, SerBuffer and a channel's queue together. The receive loop takes
+    // one frame a tick, so a gateway that floods the link would otherwise grow them without end; what comes
+    // beyond is dropped, and the drop logged once until SerBuffer has run empty again. Far more than a
+    // gateway's normal output between two reads.
+    static constexpr qsizetype ReceiveLimit = qsizetype(1) << 20;
 
     static constexpr QLatin1String IdleCaption{"Ponteva"};
     static constexpr QLatin1String KnxCaption{"Ponteva - KNX MODE"};
@@ -67,6 +76,11 @@ protected:
 
     // busMode and the caption of a closed channel.
     void showClosed();
+    // Appends received bytes to SerBuffer, as far as ReceiveLimit leaves room.
+    void receive(QByteArrayView bytes);
+    // How many of `incoming` bytes fit into a channel queue holding `queued`, beside SerBuffer; the rest
+    // counts as dropped.
+    qsizetype admit(qsizetype queued, qsizetype incoming);
 
     AppState &m_state;
     LinkState &m_link;

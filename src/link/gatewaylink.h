@@ -27,6 +27,8 @@ public:
     bool busy() const { return m_state.depth > 0; }
     // Bytes received and not yet handed out.
     const QByteArray &SerBuffer() const { return m_state.SerBuffer; }
+    // Received bytes dropped because too many waited unread (Channel::ReceiveLimit).
+    qint64 droppedBytes() const { return m_state.droppedBytes; }
 
 private:
     LinkState m_state;

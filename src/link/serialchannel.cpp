@@ -57,7 +57,7 @@ bool SerialChannel::poll()
     m_commStatus = m_comm.CommRead(m_state.commPort, chunk, 1);
     if (m_commStatus <= 0)
         return false;
-    m_link.SerBuffer += chunk;
+    receive(chunk);
     return true;
 }
 

@@ -110,15 +110,16 @@ void UdpChannel::DequeueUDP()
         return;
     // Datagrams from anyone else are dropped as if they had never come; a flood of them is taken in bounded
     // portions, so that no call runs for ever.
-    for (int taken = 0; taken < DequeueLimit && m_socket.hasPendingDatagrams(); ++taken) {
+    for (int dequeued = 0; dequeued < DequeueLimit && m_socket.hasPendingDatagrams(); ++dequeued) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid() ||
             !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
             continue;
         }
         const QByteArray data = datagram.data();
-        m_udpBufferIn += data;
-        m_udpBufferLen += data.size();
+        const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
+        m_udpBufferIn.append(QByteArrayView(data).first(taken));
+        m_udpBufferLen += taken;
         return;
     }
 }

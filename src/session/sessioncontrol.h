@@ -1,21 +1,69 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
+
+#include <array>
 
 struct AppState;
 class ChannelDispatch;
+class EventLog;
+class Frontend;
+class ReceiveLoop;
 
-// The operator's session commands: for now "query firmware", which connects, identifies the gateway and
-// closes again, so that the bus mode shows in the caption only while it runs.
+// The operator's session: "Open channel" connects, identifies the gateway and sends the six opening
+// commands, each of which the gateway must acknowledge with a reply beginning "k"; then the receive loop
+// takes over. "Close channel" ends it. "query firmware" only connects, identifies and closes again.
+//
+// A refused step 1 still lets step 2 go out; any other refusal skips the steps after it. The opening waits
+// for each reply, and the link's waits hold user input back, so no second sequence can start inside the
+// first; a handler entered anyway (from a nested event loop) does nothing.
 class SessionControl
 {
 public:
-    SessionControl(AppState &state, ChannelDispatch &dispatch);
+    struct OpeningStep
+    {
+        // Written one after the other (step 1 is "@" and byte 22 as two writes).
+        std::array<QByteArrayView, 2> writes;
+        QByteArrayView echo;
+        // Sent even after a refusal of the step before.
+        bool always;
+    };
+    static constexpr std::array<OpeningStep, 6> OpeningSteps{{
+        {{"@", "\x16"}, "@0x16", true},
+        {{"@MX", {}}, "@MX", true},
+        {{"@F0", {}}, "@F0", false},
+        {{"@b", {}}, "@b", false},
+        {{"@Y0", {}}, "@Y0", false},
+        {{"@l", {}}, "@l", false},
+    }};
+    static constexpr qint64 ReplyLength = 1024;
+    static constexpr int ReplyTimeout = 5;
 
+    SessionControl(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
+                   ReceiveLoop &loop);
+
+    // A reply that acknowledges a command: it begins with a lower-case "k".
+    static bool isAcknowledgement(QByteArrayView reply) { return reply.startsWith('k'); }
+
+    // Open channel. Only from the idle window with no firmware transfer running.
+    void openClicked();
+    // Close channel. Only while a session is open.
+    void closeClicked();
     // The connect's result: 0 when the gateway answered.
     qint16 queryClicked();
 
+    // The opening or the query is under way.
+    bool running() const { return m_running; }
+
 private:
+    bool mayStart() const;
+
     AppState &m_state;
     ChannelDispatch &m_dispatch;
+    EventLog &m_log;
+    Frontend &m_frontend;
+    ReceiveLoop &m_loop;
+    bool m_running = false;
 };

@@ -171,6 +171,28 @@ private slots:
         QVERIFY(!hasPixel(image, red, [](QColor c) { return c.blue() > 150 && c.red() < 80; }));
     }
 
+    // A console that ends its lines with CR alone reads as lines, as on a terminal; the log keeps every byte.
+    void bareCarriageReturnEndsALine()
+    {
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        shown.log.LogPrintContSer("> help\rstatus\r");
+        shown.log.LogPrintContSer("ok\r\n");
+        QCOMPARE(shown.log.toBytes(), QByteArray("> help\rstatus\rok\r\n"));
+        QCOMPARE(shown.view.lines().count(), 4);
+        QCOMPARE(shown.view.verticalScrollBar()->maximum(), 0);
+        shown.drag(shown.at(1, 0), shown.at(1, 6));
+        QCOMPARE(shown.view.selectedBytes(), QByteArray("status"));
+        shown.drag(shown.at(2, 0), shown.at(2, 9));
+        QCOMPARE(shown.view.selectedBytes(), QByteArray("ok"));
+        // The second line is drawn on the second row: nothing of it stands on the first row past "> help".
+        const QImage image = shown.view.viewport()->grab().toImage();
+        const auto ink = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+        const QPoint afterHelp = shown.at(0, 7);
+        QVERIFY(!hasPixel(image, QRect(afterHelp.x(), 0, 60, shown.lineHeight()), ink));
+        QVERIFY(hasPixel(image, QRect(0, shown.lineHeight(), shown.at(1, 6).x(), shown.lineHeight()), ink));
+    }
+
     void controlBytesKeepOneCellEach()
     {
         ShownLog shown;

@@ -7,7 +7,7 @@
 #include <QString>
 
 // Reads what pontebox-sim wrote to its --transcript file: each chunk it received or sent, byte for byte,
-// on one link ("tcp", "udp" ...), and every other line it wrote (its notes, protocol errors included).
+// on one link ("tcp", "udp", "pty"), and every other line it wrote (its notes, protocol errors included).
 class SimTranscript
 {
 public:
@@ -16,7 +16,8 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return;
-        static const QRegularExpression entry(QStringLiteral("^\\S+\\s+\\S+ (\\w+) \\S+ (in|out) (\\d+)$"));
+        static const QRegularExpression entry(
+            QStringLiteral("^\\S+\\s+\\S+ (\\w+)(?: \\S+)? (in|out) (\\d+)$"));
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString line = QString::fromLatin1(lines[i]);
@@ -40,6 +41,42 @@ public:
     QList<QByteArray> sent(const QString &link) const { return chunks(link, false); }
     // Lines that are no chunk: connections, closes, and whatever the simulator objected to.
     const QList<QString> &notes() const { return m_notes; }
+
+    // What the link sent after it had received `command` for the last time (its reply first).
+    QByteArray sentAfterLast(const QString &link, const QByteArray &command) const
+    {
+        QByteArray in;
+        QByteArray out;
+        for (const Chunk &c : m_chunks) {
+            if (c.link != link)
+                continue;
+            if (!c.in) {
+                out += c.bytes;
+                continue;
+            }
+            in += c.bytes;
+            if (in.endsWith(command))
+                out.clear();
+        }
+        return out;
+    }
+
+    // Frames (a length byte and that many bytes) read from the front of `stream`; frames of length 0 are
+    // skipped, and an incomplete last frame is left out.
+    static QList<QByteArray> frames(const QByteArray &stream)
+    {
+        QList<QByteArray> found;
+        qsizetype at = 0;
+        while (at < stream.size()) {
+            const qsizetype length = quint8(stream[at]);
+            if (at + 1 + length > stream.size())
+                break;
+            if (length > 0)
+                found.append(stream.mid(at + 1, length));
+            at += 1 + length;
+        }
+        return found;
+    }
 
 private:
     struct Chunk

@@ -1,42 +1,9 @@
-#include "appstate.h"
-#include "eventlog.h"
-#include "gatewaylink.h"
 #include "probereplies.h"
-#include "recordingfrontend.h"
-#include "sessioncontrol.h"
-#include "simprocess.h"
+#include "simtool.h"
 
 #include <QTest>
 
 namespace {
-
-enum class Line { Serial, Udp };
-
-// The window's side: state, log, frontend and link, on COM2 (the simulator's pty) or on UDP.
-struct Tool
-{
-    Tool(Line channel, const SimProcess &sim) : link(state, log, frontend, UdpPorts{0, sim.udpPort})
-    {
-        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
-        link.modComm().setDevicePath(2, sim.ptyPath);
-        state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
-    }
-
-    QByteArray opening() const
-    {
-        return state.commPort == CommPort::Udp ? "UDP port initialize\r\n"
-                                               : "COM port initialize\r\nTRYING communication\r\n";
-    }
-    QByteArray closing() const
-    {
-        return state.commPort == CommPort::Udp ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
-    }
-
-    AppState state;
-    EventLog log;
-    RecordingFrontend frontend;
-    GatewayLink link;
-};
 
 // The simulator's notation for exact bytes: printable ASCII as it is, everything else as \xHH.
 QString simBytes(const QByteArray &bytes)
@@ -53,8 +20,6 @@ QString simBytes(const QByteArray &bytes)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Line)
 
 // "query firmware" end to end against pontebox-sim, over UDP and over its pseudo-terminal.
 class TestQuerySim : public QObject
@@ -106,9 +71,8 @@ private slots:
         SimProcess sim(SimProcess::Links::UdpAndPty, options);
         QVERIFY2(sim.start(), sim.errors().constData());
         Tool tool(channel, sim);
-        SessionControl session(tool.state, tool.link.dispatch());
 
-        QCOMPARE(session.queryClicked(), connectResult);
+        QCOMPARE(tool.session.queryClicked(), connectResult);
         QCOMPARE(tool.log.toBytes(), tool.opening() + probeLog + tool.closing());
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(tool.frontend.captions, captions);
@@ -121,23 +85,17 @@ private slots:
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
     // first gets the same answer.
-    void queryTwice_data()
-    {
-        QTest::addColumn<Line>("channel");
-        QTest::newRow("serial") << Line::Serial;
-        QTest::newRow("udp") << Line::Udp;
-    }
+    void queryTwice_data() { addLineRows(); }
     void queryTwice()
     {
         QFETCH(Line, channel);
         SimProcess sim(SimProcess::Links::UdpAndPty, {});
         QVERIFY2(sim.start(), sim.errors().constData());
         Tool tool(channel, sim);
-        SessionControl session(tool.state, tool.link.dispatch());
         const QByteArray once =
             tool.opening() + "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n" + tool.closing();
-        QCOMPARE(session.queryClicked(), 0);
-        QCOMPARE(session.queryClicked(), 0);
+        QCOMPARE(tool.session.queryClicked(), 0);
+        QCOMPARE(tool.session.queryClicked(), 0);
         QCOMPARE(tool.log.toBytes(), once + once);
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }

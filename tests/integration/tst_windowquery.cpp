@@ -64,8 +64,9 @@ private slots:
     // included; the bytes between the stamps are those of a log without them.
     void timestampsOnEveryLine()
     {
-        SimProcess sim({QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
-        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        SimProcess sim(SimProcess::Links::UdpAndPty,
+                       {QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
+        QVERIFY2(sim.start(), sim.errors().constData());
         auto window = windowOn(sim.ptyPath, true);
         const QByteArray startUp = window->log().toBytes();
         static const QRegularExpression stamped(

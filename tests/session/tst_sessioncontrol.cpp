@@ -1,18 +1,190 @@
-#include "linkrig.h"
 #include "probereplies.h"
-#include "sessioncontrol.h"
+#include "sessionrig.h"
+
+#include <QTimer>
 
 #include <cerrno>
 
 using Kind = FakeGateway::Kind;
 
-Q_DECLARE_METATYPE(ProbeReply)
+namespace {
 
-class TestQueryFirmware : public QObject
+QByteArray opening(const SessionRig &rig)
+{
+    return rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
+}
+
+QByteArray closing(const SessionRig &rig)
+{
+    return rig.isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
+}
+
+const QByteArray knxProbe = "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n";
+const QByteArray failed = "K.O. - communication failed...\r\n";
+
+} // namespace
+
+// "Open channel", "Close channel" and "query firmware" against a fake gateway, on both channels.
+class TestSessionControl : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void open_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<QByteArray>>("replies"); // to the opening steps; missing ones are "k"
+        QTest::addColumn<QByteArray>("steps");          // what the steps log
+        QTest::addColumn<QByteArray>("sent");           // everything after "@q"
+        QTest::addColumn<bool>("opened");
+
+        for (Kind kind : {Kind::Serial, Kind::Udp}) {
+            const auto row = [kind](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
+            };
+            // A reply that begins with "k" acknowledges, whatever follows; it is logged whole.
+            row("all acknowledged") << QList<QByteArray>{"k", "k", "k\r\n", "k", "kOK", "k"}
+                                    << QByteArray("@0x16k\r\n@MXk\r\n@F0k\r\n\r\n@bk\r\n@Y0kOK\r\n@lk\r\n"
+                                                  "START connection\r\n")
+                                    << QByteArray("@\x16@MX@F0@b@Y0@l") << true;
+            // A silent or refused first step still lets "@MX" go out, then the rest is skipped.
+            row("step 1 unanswered") << QList<QByteArray>{""} << "@0x16\r\n@MXk\r\n" + failed
+                                     << QByteArray("@\x16@MX") << false;
+            row("step 1 refused, step 2 too") << QList<QByteArray>{"e", "e"} << "@0x16e\r\n@MXe\r\n" + failed
+                                              << QByteArray("@\x16@MX") << false;
+            row("step 4 refused") << QList<QByteArray>{"k", "k", "k", "e"}
+                                  << "@0x16k\r\n@MXk\r\n@F0k\r\n@be\r\n" + failed
+                                  << QByteArray("@\x16@MX@F0@b") << false;
+            row("silent from step 3")
+                << QList<QByteArray>{"k", "k", ""} << "@0x16k\r\n@MXk\r\n@F0\r\n" + failed
+                << QByteArray("@\x16@MX@F0") << false;
+            row("upper-case K") << QList<QByteArray>{"k", "K"} << "@0x16k\r\n@MXK\r\n" + failed
+                                << QByteArray("@\x16@MX") << false;
+            row("blank before k") << QList<QByteArray>{"k", " k"} << "@0x16k\r\n@MX k\r\n" + failed
+                                  << QByteArray("@\x16@MX") << false;
+        }
+    }
+    void open()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QByteArray, steps);
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, opened);
+
+        SessionRig rig(kind);
+        rig.answerOpening("qkKNX 2.1", replies);
+        rig.session.openClicked();
+
+        QCOMPARE(rig.log.toBytes(), opening(rig) + knxProbe + steps + (opened ? "" : closing(rig)));
+        QCOMPARE(rig.gateway.received(), "@q" + sent);
+        QCOMPARE(rig.state.linkMode, opened ? LinkMode::Session : LinkMode::Idle);
+        QCOMPARE(rig.loop.isActive(), opened);
+        QCOMPARE(rig.frontend.linkModes, opened ? QList<LinkMode>{LinkMode::Session} : QList<LinkMode>{});
+        QCOMPARE(rig.frontend.caption,
+                 opened ? QStringLiteral("Ponteva - KNX MODE") : QStringLiteral("Ponteva"));
+        if (rig.isUdp()) // step 1 is two writes, so two datagrams
+            QVERIFY(rig.gateway.datagrams().mid(1, 2) == (QList<QByteArray>{"@", "\x16"}));
+    }
+
+    // A refusal flushes what the reply read left before the channel closes.
+    void refusalFlushesTheRest()
+    {
+        SessionRig rig(Kind::Udp);
+        rig.answerOpening("qkKNX 2.1", {"k", "e" + QByteArray(1023, '.') + "tail"});
+        rig.session.openClicked();
+        QVERIFY(
+            rig.log.toBytes().endsWith(failed + "4 bytes flushed: \r\n7461696C\r\nUDP CHANNEL CLOSED\r\n"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
+    void connectFails_data() { addChannelRows(); }
+    void connectFails()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        rig.session.openClicked();
+        QCOMPARE(rig.log.toBytes(), opening(rig) + "response: \r\n" + failed + closing(rig));
+        QCOMPARE(rig.gateway.received(), QByteArray("@q"));
+        QCOMPARE(rig.state.linkMode, LinkMode::Idle);
+        QVERIFY(!rig.loop.isActive());
+        QVERIFY(rig.frontend.linkModes.isEmpty());
+    }
+
+    void close_data() { addChannelRows(); }
+    void close()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        rig.answerOpening();
+        rig.session.openClicked();
+        QCOMPARE(rig.state.linkMode, LinkMode::Session);
+        const qsizetype opened = rig.log.toBytes().size();
+
+        rig.session.closeClicked();
+        QCOMPARE(rig.log.toBytes().mid(opened), closing(rig) + "END connection\r\n");
+        QCOMPARE(rig.state.linkMode, LinkMode::Idle);
+        QCOMPARE(rig.state.busMode, BusMode::Unknown);
+        QVERIFY(!rig.loop.isActive());
+        QCOMPARE(rig.frontend.linkModes, (QList<LinkMode>{LinkMode::Session, LinkMode::Idle}));
+        QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva"));
+        // Nothing goes to the gateway to end the session.
+        QCOMPARE(rig.gateway.received(), QByteArray("@q@\x16@MX@F0@b@Y0@l"));
+
+        // A second close, or a close from the idle window, does nothing.
+        rig.session.closeClicked();
+        QCOMPARE(rig.log.toBytes().mid(opened), closing(rig) + "END connection\r\n");
+    }
+
+    // Open, the query and the monitor run only from the idle window with no firmware update running.
+    void nothingStartsOutsideTheIdleWindow_data()
+    {
+        QTest::addColumn<LinkMode>("linkMode");
+        QTest::addColumn<qint16>("fwState");
+        QTest::newRow("session") << LinkMode::Session << qint16(0);
+        QTest::newRow("monitor") << LinkMode::Monitor << qint16(0);
+        QTest::newRow("firmware update") << LinkMode::Idle << qint16(20);
+    }
+    void nothingStartsOutsideTheIdleWindow()
+    {
+        QFETCH(LinkMode, linkMode);
+        QFETCH(qint16, fwState);
+        SessionRig rig(Kind::Udp);
+        rig.state.linkMode = linkMode;
+        rig.state.fwState = fwState;
+        rig.loop.start();
+        rig.session.openClicked();
+        QCOMPARE(rig.session.queryClicked(), 1);
+        if (linkMode != LinkMode::Monitor)
+            rig.monitor.serMonitorClicked();
+        QVERIFY(rig.log.toBytes().isEmpty());
+        QVERIFY(rig.loop.isActive());
+        QCOMPARE(rig.state.linkMode, linkMode);
+    }
+
+    // Handlers entered from inside the opening's waits (whose event loops let timers and sockets run) do
+    // nothing: one sequence runs at a time.
+    void noSecondSequenceInsideTheFirst()
+    {
+        SessionRig rig(Kind::Serial);
+        rig.answerOpening();
+        int entered = 0;
+        QTimer::singleShot(800, &rig.gateway, [&] {
+            ++entered;
+            rig.session.openClicked();
+            rig.session.queryClicked();
+            rig.session.closeClicked();
+            rig.monitor.serMonitorClicked();
+        });
+        rig.session.openClicked();
+        QCOMPARE(entered, 1);
+        QCOMPARE(rig.gateway.received(), QByteArray("@q@\x16@MX@F0@b@Y0@l"));
+        QCOMPARE(rig.log.toBytes(),
+                 opening(rig) + knxProbe +
+                     "@0x16k\r\n@MXk\r\n@F0k\r\n@bk\r\n@Y0k\r\n@lk\r\nSTART connection\r\n");
+        QCOMPARE(rig.state.linkMode, LinkMode::Session);
+    }
+
     void query_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -27,49 +199,44 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(ProbeReply, reply);
 
-        LinkRig rig(kind);
+        SessionRig rig(kind);
         if (!reply.reply.isEmpty())
             rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
-        SessionControl session(rig.state, rig.link.dispatch());
-        QCOMPARE(session.queryClicked(), reply.result);
+        QCOMPARE(rig.session.queryClicked(), reply.result);
 
-        const QByteArray opening =
-            rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
-        const QByteArray closing = rig.isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
-        QCOMPARE(rig.log.toBytes(), opening + reply.log + closing);
+        QCOMPARE(rig.log.toBytes(), opening(rig) + reply.log + closing(rig));
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(rig.frontend.captions, reply.captions() << QStringLiteral("Ponteva"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(rig.frontend.messages.isEmpty());
         QVERIFY(rig.frontend.linkModes.isEmpty());
+        QVERIFY(!rig.loop.isActive());
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
         QVERIFY(rig.link.SerBuffer().isEmpty());
 
         // Closed again: the port or the local UDP port is free for the next query.
         if (!reply.reply.isEmpty())
             rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
-        QCOMPARE(session.queryClicked(), reply.result);
+        QCOMPARE(rig.session.queryClicked(), reply.result);
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 
     // After a good answer the query flushes whatever came beyond the reply read.
     void queryFlushesTheRest()
     {
-        LinkRig rig(Kind::Udp);
+        SessionRig rig(Kind::Udp);
         rig.gateway.answer("@q", {"qkKNX" + QByteArray(1019, '.') + "tail"});
-        SessionControl session(rig.state, rig.link.dispatch());
-        QCOMPARE(session.queryClicked(), 0);
+        QCOMPARE(rig.session.queryClicked(), 0);
         QVERIFY(rig.log.toBytes().endsWith("4 bytes flushed: \r\n7461696C\r\nUDP CHANNEL CLOSED\r\n"));
         QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     void queryOnAPortThatCannotOpen()
     {
-        LinkRig rig(Kind::Serial);
+        SessionRig rig(Kind::Serial);
         rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva"));
-        SessionControl session(rig.state, rig.link.dispatch());
-        QCOMPARE(session.queryClicked(), 1);
+        QCOMPARE(rig.session.queryClicked(), 1);
         QCOMPARE(rig.frontend.messages,
                  QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT)});
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\nSERIAL CHANNEL CLOSED\r\n"));
@@ -77,6 +244,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQueryFirmware)
+QTEST_GUILESS_MAIN(TestSessionControl)
 
 #include "tst_sessioncontrol.moc"

@@ -1,0 +1,108 @@
+#include "devicecommands.h"
+
+#include "appstate.h"
+#include "channeldispatch.h"
+#include "devicetable.h"
+#include "eventlog.h"
+#include "hexstring.h"
+#include "telegramstore.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+
+struct CellCommand
+{
+    QStringView text;
+    DeviceCommands::Command command;
+};
+
+} // namespace
+
+std::optional<DeviceCommands::Command> DeviceCommands::commandFor(QStringView cellText)
+{
+    using Slot = TelegramStore::Slot;
+    static const CellCommand commands[] = {
+        {u"ON", {Slot::SwitchOn, false, CellColour::yellow, QStringLiteral("ON  ")}},
+        {u"OFF", {Slot::SwitchOff, false, CellColour::white, QStringLiteral("OFF ")}},
+        {u"UP", {Slot::Up, false, CellColour::white, QStringLiteral("UP  ")}},
+        {u"DOWN", {Slot::Down, false, CellColour::white, QStringLiteral("DOWN")}},
+        {u"STOP", {Slot::Stop, false, CellColour::white, QStringLiteral("STOP")}},
+        {u"MORE", {Slot::DimUp, true, {}, {}}},
+        {u"LESS", {Slot::DimDown, true, {}, {}}},
+    };
+    qsizetype end = cellText.size();
+    while (end > 0 && cellText[end - 1] == u' ')
+        --end;
+    const QStringView text = cellText.left(end);
+    for (const CellCommand &c : commands) {
+        if (text == c.text)
+            return c.command;
+    }
+    return std::nullopt;
+}
+
+QByteArray DeviceCommands::writeCommand(QByteArrayView tlg)
+{
+    const QByteArrayView sent = tlg.first(std::min(tlg.size(), MaxTelegram));
+    return QByteArrayLiteral("@W") + char(sent.size()) + sent.toByteArray();
+}
+
+QByteArray DeviceCommands::writeEcho(QByteArrayView tlg)
+{
+    const QByteArrayView sent = tlg.first(std::min(tlg.size(), MaxTelegram));
+    const char n = char(sent.size());
+    return QByteArrayLiteral("@W") + Hex::StringToHex(QByteArrayView(&n, 1)).toLatin1() +
+           Hex::StringToHex(sent).toLatin1();
+}
+
+DeviceCommands::DeviceCommands(const AppState &state, ChannelDispatch &dispatch, EventLog &log,
+                               DeviceTable &table, const TelegramStore &rowTlg)
+    : m_state(state), m_dispatch(dispatch), m_log(log), m_table(table), m_rowTlg(rowTlg)
+{}
+
+void DeviceCommands::cellClicked(int row, int col)
+{
+    if (m_running || m_state.linkMode != LinkMode::Session)
+        return;
+    if (row <= 0 || row >= m_table.rows() || col < DeviceTable::Cmd1 || col > DeviceTable::Cmd4)
+        return;
+    const bool knx = m_state.busMode == BusMode::Knx;
+    if (!knx && m_state.busMode != BusMode::Scs)
+        return;
+    const std::optional<Command> command = commandFor(m_table.text(row, col));
+    if (!command)
+        return;
+
+    const QScopedValueRollback<bool> running(m_running, true);
+    if (m_beforeSend)
+        m_beforeSend();
+    // Handling received frames moves the current cell; the command acts on the clicked one.
+    m_table.setCurrentCell(row, col);
+
+    QByteArray telegram = m_rowTlg.slot(row, command->slot);
+    if (knx && command->dims) {
+        // The dimming telegram goes out even from an empty slot; then the switch-on telegram.
+        writeTlg(telegram);
+        readReply(DimReplyLength, DimReplyTimeout);
+        telegram = m_rowTlg.slot(row, TelegramStore::SwitchOn);
+    } else if (knx) {
+        m_table.setGrid(DeviceTable::Status, command->statusColour, false, command->statusText);
+    }
+    if (telegram.isEmpty())
+        return;
+    writeTlg(telegram);
+    readReply(ReplyLength, ReplyTimeout);
+}
+
+void DeviceCommands::writeTlg(const QByteArray &tlg)
+{
+    m_dispatch.WriteBuf(writeCommand(tlg));
+    m_log.LogPrintContSer(writeEcho(tlg));
+}
+
+void DeviceCommands::readReply(qint64 length, int timeout)
+{
+    const QByteArray rxData = m_dispatch.ReadWait(length, timeout);
+    m_log.LogPrint(rxData);
+}

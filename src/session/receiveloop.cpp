@@ -1,0 +1,123 @@
+#include "receiveloop.h"
+
+#include "appstate.h"
+#include "devicetable.h"
+#include "eventlog.h"
+#include "firmwaretransfer.h"
+#include "gatewaylink.h"
+#include "knxdecoder.h"
+#include "scsdecoder.h"
+#include "telegramstore.h"
+
+#include <QScopedValueRollback>
+
+ReceiveLoop::ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, DeviceTable &table,
+                         TelegramStore &rowTlg, QObject *parent)
+    : QObject(parent), m_state(state), m_link(link), m_log(log), m_table(table), m_rowTlg(rowTlg)
+{
+    m_timer.setObjectName(QStringLiteral("Timer1"));
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(Interval);
+    connect(&m_timer, &QTimer::timeout, this, &ReceiveLoop::tick);
+}
+
+void ReceiveLoop::start()
+{
+    m_timer.setInterval(Interval);
+    m_timer.start();
+}
+
+void ReceiveLoop::stop()
+{
+    m_timer.stop();
+}
+
+bool ReceiveLoop::firmwareRunning() const
+{
+    return m_transfer && m_transfer->running();
+}
+
+void ReceiveLoop::tick()
+{
+    if (m_inTick || m_link.busy()) {
+        ++m_deferredTicks;
+        return;
+    }
+    const QScopedValueRollback<bool> inTick(m_inTick, true);
+    ++m_ticks;
+    ChannelDispatch &channel = m_link.dispatch();
+
+    const bool firmware = firmwareRunning();
+    if (firmware)
+        serveFirmware();
+    else
+        m_link.udp().countKeepAliveTick();
+
+    // Each test reads linkMode afresh: a step before may have changed it. An update runs from the idle
+    // window, but what it receives is the transfer's: a reply that came while a block was being written
+    // must wait for the next tick, not be dropped as idle noise.
+    if (m_state.linkMode == LinkMode::Idle && !firmware)
+        m_rxData = channel.ReadNoWait(TextChunk);
+    if (m_state.linkMode == LinkMode::Monitor) {
+        m_rxData = channel.ReadNoWait(TextChunk);
+        if (!m_rxData.isEmpty())
+            m_log.LogPrintContSer(m_rxData);
+    }
+    if (m_state.linkMode == LinkMode::Session)
+        readFrame();
+}
+
+void ReceiveLoop::serveFirmware()
+{
+    ChannelDispatch &channel = m_link.dispatch();
+    m_rxData = channel.ReadNoWait(1);
+    if (m_rxData.isEmpty()) {
+        m_transfer->silentTick();
+        return;
+    }
+    const qint64 length = quint8(m_rxData.front());
+    m_rxData = channel.ReadWait(length, FrameTimeout);
+    m_transfer->replyReceived(m_rxData);
+}
+
+qint64 ReceiveLoop::readFrame()
+{
+    ChannelDispatch &channel = m_link.dispatch();
+    m_rxData = channel.ReadNoWait(1);
+    if (m_rxData.isEmpty())
+        return 0;
+    const qint64 length = quint8(m_rxData.front());
+    // A frame cut short comes back shorter after the wait and is handled as it is.
+    m_rxData = channel.ReadWait(length, FrameTimeout);
+    const qint64 taken = 1 + m_rxData.size();
+    if (m_rxData.isEmpty())
+        return taken;
+
+    m_log.LogPrintHex(m_rxData);
+    if (m_state.busMode == BusMode::Knx)
+        decodeKnxTlg(m_rxData, m_table, m_rowTlg);
+    else if (m_state.busMode == BusMode::Scs)
+        decodeScsTlg(m_rxData, m_table, m_rowTlg);
+    emit frameHandled(m_rxData);
+    return taken;
+}
+
+void ReceiveLoop::handleReceived()
+{
+    if (m_inTick || m_link.busy() || m_state.linkMode != LinkMode::Session || firmwareRunning())
+        return;
+    const QScopedValueRollback<bool> inTick(m_inTick, true);
+    // Polls move what has arrived into the receive buffer (a UDP poll takes one datagram at a time); only
+    // those bytes are handled here.
+    qint64 pending = -1;
+    while (pending < m_link.SerBuffer().size()) {
+        pending = m_link.SerBuffer().size();
+        m_link.dispatch().ReadNoWait(0);
+    }
+    while (pending > 0 && m_state.linkMode == LinkMode::Session) {
+        const qint64 taken = readFrame();
+        if (taken == 0)
+            break;
+        pending -= taken;
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+struct AppState;
+class DeviceTable;
+class EventLog;
+class FirmwareTransfer;
+class GatewayLink;
+class TelegramStore;
+
+// The receive loop: the tick of Timer1, a 2 ms precise timer that runs while a session, the serial monitor
+// or a firmware transfer is active. Each tick, in this order:
+//   1. during a firmware transfer, hands the gateway's next reply frame (or the silence) to the transfer;
+//      otherwise counts towards the UDP keep-alive;
+//   2. idle: drops up to 16 received bytes (not during a transfer, whose replies they may be); monitor:
+//      logs up to 16 as they come; session: reads one frame (a length byte N and N bytes), logs its
+//      payload in hex and hands it to the decoder of busMode.
+//
+// Frames carry no start mark, so a tick must never start in the middle of another reader's bytes: a tick
+// does nothing when it would run inside another tick or inside any wait or write of the link (the link's
+// waits run a local event loop in which timers fire). A command waiting for its reply so gets its own bytes.
+class ReceiveLoop : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds Interval{2};
+    // Bytes a tick takes outside a session (dropped when idle, shown by the monitor).
+    static constexpr qint64 TextChunk = 16;
+    // Wait budget for the rest of a frame whose length byte has come.
+    static constexpr int FrameTimeout = 5;
+
+    ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, DeviceTable &table, TelegramStore &rowTlg,
+                QObject *parent = nullptr);
+
+    // The transfer whose replies the firmware branch serves while it runs; null for none.
+    void setFirmwareTransfer(FirmwareTransfer *transfer) { m_transfer = transfer; }
+
+    // Timer1 at its 2 ms interval.
+    void start();
+    void stop();
+    bool isActive() const { return m_timer.isActive(); }
+
+    // One tick of Timer1.
+    void tick();
+
+    // Handles, one after the other, the session frames whose bytes had come when the call began, so that
+    // what arrives next belongs to whatever is sent now. Nothing outside a session or inside a tick.
+    void handleReceived();
+
+    // The last bytes a tick read from the gateway.
+    const QByteArray &rxData() const { return m_rxData; }
+    // Ticks that ran, and ticks that found the link or another tick running and did nothing.
+    quint64 ticks() const { return m_ticks; }
+    quint64 deferredTicks() const { return m_deferredTicks; }
+
+signals:
+    // A session frame was logged and handed to the decoder.
+    void frameHandled(const QByteArray &payload);
+
+private:
+    bool firmwareRunning() const;
+    void serveFirmware();
+    // Step 2 in a session: one frame. Returns the bytes taken from the link, the length byte included.
+    qint64 readFrame();
+
+    AppState &m_state;
+    GatewayLink &m_link;
+    EventLog &m_log;
+    DeviceTable &m_table;
+    TelegramStore &m_rowTlg;
+    FirmwareTransfer *m_transfer = nullptr;
+
+    QTimer m_timer{this};
+    QByteArray m_rxData;
+    bool m_inTick = false;
+    quint64 m_ticks = 0;
+    quint64 m_deferredTicks = 0;
+};

@@ -1,0 +1,61 @@
+#include "serialmonitor.h"
+
+#include "appstate.h"
+#include "channeldispatch.h"
+#include "eventlog.h"
+#include "frontend.h"
+#include "receiveloop.h"
+
+#include <QScopedValueRollback>
+
+SerialMonitor::SerialMonitor(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
+                             ReceiveLoop &loop)
+    : m_state(state), m_dispatch(dispatch), m_log(log), m_frontend(frontend), m_loop(loop)
+{}
+
+void SerialMonitor::serMonitorClicked()
+{
+    if (m_running)
+        return;
+    const QScopedValueRollback<bool> running(m_running, true);
+    // A session is ended with its own button; a firmware transfer holds the channel and the timer.
+    if (m_state.linkMode == LinkMode::Idle && m_state.fwState == 0)
+        monitorOn();
+    else if (m_state.linkMode == LinkMode::Monitor)
+        monitorOff();
+}
+
+void SerialMonitor::monitorOn()
+{
+    m_loop.stop();
+    const qint16 connectResult = m_dispatch.TryConnect(m_state.comBaud);
+    if (connectResult != 0) {
+        m_dispatch.Flush();
+        m_dispatch.CloseChannel();
+        return;
+    }
+    m_state.linkMode = LinkMode::Monitor;
+    m_frontend.showLinkMode(LinkMode::Monitor);
+    m_log.LogPrint("START serial ascii monitor mode");
+    m_dispatch.WriteBuf(QByteArrayLiteral("@MA"));
+    m_log.LogPrintContSer("@MA");
+    // Whatever the gateway answers, even nothing, the monitor runs.
+    const QByteArray rxData = m_dispatch.ReadWait(ReplyLength, ReplyTimeout);
+    m_log.LogPrint(rxData);
+    m_loop.start();
+}
+
+void SerialMonitor::monitorOff()
+{
+    m_loop.stop();
+    m_dispatch.CloseChannel();
+    m_state.linkMode = LinkMode::Idle;
+    m_frontend.showLinkMode(LinkMode::Idle);
+    m_log.LogPrint("END serial monitor mode");
+}
+
+void SerialMonitor::keyTyped(char code)
+{
+    if (m_state.linkMode == LinkMode::Monitor)
+        m_dispatch.WriteBuf(QByteArray(1, code));
+}

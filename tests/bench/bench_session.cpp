@@ -1,0 +1,275 @@
+// A session against pontebox-sim over UDP on 127.0.0.1, the table and the log on screen (offscreen), and
+// what it costs: the time from "Open channel" to "START connection" against a gateway that answers at
+// once, then for each traffic rate the telegrams sent and decoded, the latency from the datagram that
+// completes a frame leaving for the tool to the frame's row being written, and the tool's CPU time per
+// telegram. A relay on its own thread stands between simulator and tool and stamps each frame as it passes.
+// An idle session (no traffic) is measured first: its ticks cost CPU whatever comes, and the figure per
+// telegram is what the telegrams add to that.
+//
+//   bench_session [--seconds N] [--rates R,R,...] [--no-views]
+//     --seconds N  how long each rate runs (default 60)
+//     --rates      telegrams per second (default 50,400)
+//     --no-views   without the table and log views, to tell their share of the cost
+
+#include "appstate.h"
+#include "devicetable.h"
+#include "eventlog.h"
+#include "frontend.h"
+#include "gatewaylink.h"
+#include "logview.h"
+#include "receiveloop.h"
+#include "sessioncontrol.h"
+#include "simprocess.h"
+#include "telegramstore.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietFrontend : public Frontend
+{
+public:
+    void setCaption(const QString &) override {}
+    void showMessage(const QString &text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    void showLinkMode(LinkMode) override {}
+};
+
+// Passes datagrams between the tool and the simulator; while counting, stamps every frame (a length byte
+// and its bytes) that the simulator sends at the moment the datagram completing it leaves for the tool.
+class Relay : public QThread
+{
+public:
+    Relay(quint16 simPort) : m_simPort(simPort) {}
+
+    quint16 toolSide() const { return m_toolSidePort.load(); }
+    void setCounting(bool counting)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_counting = counting;
+        m_stream.clear();
+    }
+    std::vector<Clock::time_point> takeStamps()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_stamps, {});
+    }
+
+protected:
+    void run() override
+    {
+        QUdpSocket toolSide;
+        QUdpSocket simSide;
+        toolSide.bind(QHostAddress::LocalHost, 0);
+        simSide.bind(QHostAddress::LocalHost, 0);
+        QHostAddress tool;
+        quint16 toolPort = 0;
+        QObject::connect(&toolSide, &QUdpSocket::readyRead, [&] {
+            while (toolSide.hasPendingDatagrams()) {
+                const QNetworkDatagram d = toolSide.receiveDatagram();
+                tool = d.senderAddress();
+                toolPort = quint16(d.senderPort());
+                simSide.writeDatagram(d.data(), QHostAddress::LocalHost, m_simPort);
+            }
+        });
+        QObject::connect(&simSide, &QUdpSocket::readyRead, [&] {
+            while (simSide.hasPendingDatagrams()) {
+                const QByteArray data = simSide.receiveDatagram().data();
+                toolSide.writeDatagram(data, tool, toolPort);
+                stamp(data, Clock::now());
+            }
+        });
+        m_toolSidePort = toolSide.localPort();
+        exec();
+    }
+
+private:
+    void stamp(const QByteArray &data, Clock::time_point now)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_counting)
+            return;
+        m_stream += data;
+        qsizetype at = 0;
+        while (at < m_stream.size() && at + 1 + quint8(m_stream[at]) <= m_stream.size()) {
+            if (quint8(m_stream[at]) > 0)
+                m_stamps.push_back(now);
+            at += 1 + quint8(m_stream[at]);
+        }
+        m_stream.remove(0, at);
+    }
+
+    const quint16 m_simPort;
+    std::atomic<quint16> m_toolSidePort{0};
+    std::mutex m_mutex;
+    bool m_counting = false;
+    QByteArray m_stream;
+    std::vector<Clock::time_point> m_stamps;
+};
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void runFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Seconds per rate."),
+                                           QStringLiteral("N"), QStringLiteral("60"));
+    const QCommandLineOption ratesOption(QStringLiteral("rates"), QStringLiteral("Telegrams per second."),
+                                         QStringLiteral("R,R"), QStringLiteral("50,400"));
+    const QCommandLineOption noViewsOption(QStringLiteral("no-views"),
+                                           QStringLiteral("No table or log view."));
+    parser.addOptions({secondsOption, ratesOption, noViewsOption});
+    parser.process(app);
+    const int seconds = std::max(1, parser.value(secondsOption).toInt());
+
+    SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
+    if (!sim.start()) {
+        std::fprintf(stderr, "pontebox-sim did not start: %s\n", sim.errors().constData());
+        return 1;
+    }
+    Relay relay(sim.udpPort);
+    relay.start();
+    while (relay.toolSide() == 0)
+        QThread::msleep(1);
+
+    AppState state;
+    state.commPort = CommPort::Udp;
+    EventLog log;
+    QuietFrontend frontend;
+    GatewayLink link(state, log, frontend, UdpPorts{0, relay.toolSide()});
+    link.setGatewayAddress(QStringLiteral("127.0.0.1"));
+    DeviceTable table;
+    table.setCols(DeviceTable::ColumnCount);
+    table.setRows(1);
+    TelegramStore rowTlg;
+    ReceiveLoop loop(state, link, log, table, rowTlg);
+    SessionControl session(state, link.dispatch(), log, frontend, loop);
+
+    // What the window shows while it works: the table and the log.
+    QTableView grid;
+    grid.setModel(&table);
+    grid.resize(620, 480);
+    LogView logView(log);
+    logView.resize(320, 480);
+    if (!parser.isSet(noViewsOption)) {
+        grid.show();
+        logView.show();
+    }
+
+    QElapsedTimer opening;
+    opening.start();
+    session.openClicked();
+    const qint64 openMs = opening.elapsed();
+    if (state.linkMode != LinkMode::Session) {
+        std::fprintf(stderr, "the session did not open:\n%s\n", log.toBytes().constData());
+        return 1;
+    }
+    std::printf("Open channel to START connection: %lld ms (the probe and six steps, each reply read waits "
+                "its whole budget of 500 ms)\n",
+                static_cast<long long>(openMs));
+
+    std::vector<Clock::time_point> handledAt;
+    QObject::connect(&loop, &ReceiveLoop::frameHandled, [&handledAt] { handledAt.push_back(Clock::now()); });
+
+    // The idle session: ticks and keep-alives only.
+    const int idleSeconds = std::min(seconds, 10);
+    double cpuBefore = threadCpuSeconds();
+    quint64 ticksBefore = loop.ticks();
+    runFor(std::chrono::seconds(idleSeconds));
+    const double idleCpuPerSecond = (threadCpuSeconds() - cpuBefore) / idleSeconds;
+    std::printf("idle session for %d s: %.0f ticks/s, tool thread CPU %.1f %% of one core\n", idleSeconds,
+                double(loop.ticks() - ticksBefore) / idleSeconds, 100.0 * idleCpuPerSecond);
+
+    bool allDecoded = true;
+    for (const QString &rateText : parser.value(ratesOption).split(u',', Qt::SkipEmptyParts)) {
+        const int rate = rateText.toInt();
+        handledAt.clear();
+        relay.setCounting(true);
+        cpuBefore = threadCpuSeconds();
+        ticksBefore = loop.ticks();
+        QElapsedTimer wall;
+        wall.start();
+        sim.control("rate " + QByteArray::number(rate));
+        runFor(std::chrono::seconds(seconds));
+        sim.control("rate 0");
+        const double tickRate = double(loop.ticks() - ticksBefore) / (double(wall.elapsed()) / 1000.0);
+        // What is still under way, or queued behind the one frame a tick, is waited for.
+        std::size_t settled = 0;
+        for (int quiet = 0; quiet < 5;) {
+            runFor(std::chrono::milliseconds(100));
+            quiet = handledAt.size() == settled ? quiet + 1 : 0;
+            settled = handledAt.size();
+        }
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        relay.setCounting(false);
+        const std::vector<Clock::time_point> sentAt = relay.takeStamps();
+
+        std::vector<double> latencies;
+        const std::size_t matched = std::min(sentAt.size(), handledAt.size());
+        for (std::size_t i = 0; i < matched; ++i)
+            latencies.push_back(std::chrono::duration<double, std::milli>(handledAt[i] - sentAt[i]).count());
+        const std::size_t sent = sentAt.size();
+        const std::size_t decoded = handledAt.size();
+        allDecoded = allDecoded && sent == decoded;
+        const double added = std::max(0.0, cpu - idleCpuPerSecond * elapsed);
+        std::printf("%d telegrams/s for %d s: sent %zu, decoded %zu, lost %lld; %.0f ticks/s; latency from "
+                    "datagram sent to row written: median %.2f ms, p99 %.2f ms, max %.2f ms; tool thread CPU "
+                    "%.1f %% of one core, %.0f us per telegram above the idle session (%.0f us all told)\n",
+                    rate, seconds, sent, decoded,
+                    static_cast<long long>(sent) - static_cast<long long>(decoded), tickRate,
+                    percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0),
+                    100.0 * cpu / elapsed, decoded ? added / double(decoded) * 1e6 : 0.0,
+                    decoded ? cpu / double(decoded) * 1e6 : 0.0);
+        std::fflush(stdout);
+    }
+
+    session.closeClicked();
+    relay.quit();
+    relay.wait();
+    return allDecoded ? 0 : 2;
+}

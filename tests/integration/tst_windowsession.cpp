@@ -1,0 +1,181 @@
+// The window against pontebox-sim on its pseudo-terminal, chosen as COM1, driven with the mouse and the
+// keyboard as the operator does: "Open channel", rows filling from the simulated bus, a click on a command
+// cell, the serial monitor typed into the log pane, and a flood that the window keeps repainting through.
+
+#include "hexstring.h"
+#include "logview.h"
+#include "mainwindow.h"
+#include "recordingprompts.h"
+#include "settings.h"
+#include "simprocess.h"
+#include "simtool.h"
+#include "simtranscript.h"
+
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+class TestWindowSession : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    {
+        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
+        m_settings->setValue(QStringLiteral("Com1Device"), device);
+        auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
+        window->show();
+        return window;
+    }
+    static QPushButton *button(MainWindow &window, const char *name)
+    {
+        return window.findChild<QPushButton *>(QLatin1String(name));
+    }
+    static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QTemporaryDir m_dir;
+    RecordingPrompts m_prompts;
+    std::unique_ptr<Settings> m_settings;
+
+private slots:
+    void openWatchSwitchAndClose()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "20"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        auto window = windowOn(sim.ptyPath);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        click(button(*window, "Openb"));
+        QVERIFY(window->log().toBytes().contains("@lk"));
+        QVERIFY(window->log().toBytes().contains("START connection\r\n"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva - KNX MODE"));
+        QVERIFY(button(*window, "Closeb")->isVisible());
+        for (const char *hidden : {"Openb", "firmware", "query", "SerMonitor"})
+            QVERIFY2(!button(*window, hidden)->isVisible(), hidden);
+
+        // Rows fill from the simulated bus; wait for a light whose off telegram is known.
+        auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        const DeviceTable &table = window->table();
+        int row = 0;
+        QVERIFY(runUntil(
+            [&] {
+                for (int r = 1; r < table.rows(); ++r) {
+                    if (table.text(r, DeviceTable::Tipo) == u"LUCE" &&
+                        !window->rowTlg().isEmpty(r, TelegramStore::SwitchOff)) {
+                        row = r;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            15s));
+        QCOMPARE(grid->model()->rowCount(), table.rows() - 1);
+
+        // The operator clicks its "OFF " cell.
+        const QByteArray telegram = window->rowTlg().slot(row, TelegramStore::SwitchOff);
+        const QModelIndex cell = grid->model()->index(row - 1, DeviceTable::Cmd2);
+        QCOMPARE(cell.data().toString(), QStringLiteral("OFF "));
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
+        QVERIFY(runUntil(
+            [&] { return window->log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; }, 5s));
+        QVERIFY(SimTranscript(sim.transcriptPath())
+                    .received(QStringLiteral("pty"))
+                    .join()
+                    .contains(DeviceCommands::writeCommand(telegram)));
+
+        click(button(*window, "Closeb"));
+        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
+        QVERIFY(button(*window, "Openb")->isVisible());
+        QVERIFY(!button(*window, "Closeb")->isVisible());
+        QVERIFY(!window->receiveLoop().isActive());
+        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
+
+    // The serial monitor: keys typed in the log pane go to the gateway's console, its answers show there.
+    void monitorTypedInTheLogPane()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        auto window = windowOn(sim.ptyPath);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        click(button(*window, "SerMonitor"));
+        QCOMPARE(window->state().linkMode, LinkMode::Monitor);
+        QVERIFY(button(*window, "SerMonitor")->isVisible());
+        for (const char *hidden : {"Openb", "Closeb", "firmware", "query"})
+            QVERIFY2(!button(*window, hidden)->isVisible(), hidden);
+
+        auto *rich = window->findChild<LogView *>(QStringLiteral("Rich"));
+        rich->setFocus();
+        QTest::keyClicks(rich, QStringLiteral("help"));
+        QTest::keyClick(rich, Qt::Key_Return);
+        QVERIFY(runUntil([&] { return window->log().toBytes().contains("help     this list"); }, 5s));
+        QVERIFY(
+            SimTranscript(sim.transcriptPath()).received(QStringLiteral("pty")).join().endsWith("@MAhelp\r"));
+
+        click(button(*window, "SerMonitor"));
+        QCOMPARE(window->state().linkMode, LinkMode::Idle);
+        QVERIFY(window->log().toBytes().endsWith("END serial monitor mode\r\n"));
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
+
+    // A flood of telegrams: the table and the log keep repainting while the receive loop works through it.
+    void floodKeepsTheWindowRepainting()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        auto window = windowOn(sim.ptyPath);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        PaintCounter gridPaints;
+        grid->viewport()->installEventFilter(&gridPaints);
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+        turn.start(20ms);
+
+        click(button(*window, "Openb"));
+        QCOMPARE(window->state().linkMode, LinkMode::Session);
+        QCOMPARE(sim.control("flood 3000 3").left(2), QByteArray("ok"));
+        gridPaints.paints = 0;
+        turns = 0;
+        runFor(2s);
+        QVERIFY2(turns >= 40, qPrintable(QString::number(turns)));
+        QVERIFY2(gridPaints.paints >= 10, qPrintable(QString::number(gridPaints.paints)));
+        QVERIFY(window->table().rows() > 2);
+        click(button(*window, "Closeb"));
+        QCOMPARE(window->state().linkMode, LinkMode::Idle);
+    }
+};
+
+QTEST_MAIN(TestWindowSession)
+#include "tst_windowsession.moc"

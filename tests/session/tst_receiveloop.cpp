@@ -1,0 +1,353 @@
+#include "firmwareframes.h"
+#include "firmwaretransfer.h"
+#include "hexstring.h"
+#include "linkfirmwaresink.h"
+#include "sessionrig.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using Kind = FakeGateway::Kind;
+
+namespace {
+
+// A KNX group write of 1 to 0B/13, and of 0 to the same address; and an SCS "on" to line 12, address 31.
+const QByteArray knxOn = QByteArray::fromHex("BC11010B13E100812B");
+const QByteArray knxOff = QByteArray::fromHex("BC11010B13E100802A");
+const QByteArray scsOn = QByteArray::fromHex("A83100120023A3");
+
+const QByteArray accepted = QByteArray::fromHex("050020002020");
+
+// An image of two data blocks (all bytes 0x11), the rest erased.
+QString writeImage(const QTemporaryDir &dir)
+{
+    QByteArray image(0xF800, char(0xFF));
+    image.replace(0, 128, QByteArray(128, char(0x11)));
+    const QString path = dir.filePath(QStringLiteral("temp.bin"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        return QString();
+    return path;
+}
+
+QByteArray blockFrames(quint16 address, const QByteArray &block)
+{
+    QByteArray bytes;
+    for (const QByteArray &payload : FirmwareFrames::blockPayloads(address, block))
+        bytes += FirmwareFrames::frame(payload);
+    return bytes;
+}
+
+} // namespace
+
+// The tick of Timer1, driven by hand: what each tick reads, logs and decodes in each linkMode, the UDP
+// keep-alive, the firmware branch, and one tick at a time.
+class TestReceiveLoop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneFramePerTick_data() { addChannelRows(); }
+    void oneFramePerTick()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        // Two frames back to back, in one piece.
+        QVERIFY(rig.receiveUnread(SessionRig::framed({QByteArray::fromHex("AABBCC"), knxOn})));
+
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
+        QCOMPARE(rig.table.rows(), 1); // too short for a KNX telegram: only logged
+        QCOMPARE(rig.link.SerBuffer(), SessionRig::framed({knxOn}));
+
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 81 2B \r\n"));
+        QCOMPARE(rowText(rig.table, 1), QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||"));
+        QCOMPARE(rig.rowTlg.slot(1, TelegramStore::SwitchOn), knxOn);
+
+        rig.loop.tick();
+        QVERIFY(rig.newLog().isEmpty());
+        QCOMPARE(handled.size(), 2);
+        QCOMPARE(handled.at(1).at(0).toByteArray(), knxOn);
+        QCOMPARE(rig.loop.rxData(), QByteArray());
+    }
+
+    void decoderFollowsBusMode_data()
+    {
+        QTest::addColumn<QByteArray>("probeReply");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("row"); // row 1 afterwards; empty: no row
+        QTest::newRow("KNX") << QByteArray("qkKNX 2.1") << knxOn
+                             << QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||");
+        QTest::newRow("KNX frame to an SCS gateway") << QByteArray("qkSCS 2.1") << knxOn << QString();
+        QTest::newRow("SCS") << QByteArray("qkSCS 2.1") << scsOn
+                             << QStringLiteral("12|31||LUCE||00 |ON  |ON  |OFF |||");
+        // "k" alone names no bus: frames are only logged.
+        QTest::newRow("bus not known") << QByteArray("qk") << knxOn << QString();
+    }
+    void decoderFollowsBusMode()
+    {
+        QFETCH(QByteArray, probeReply);
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, row);
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn(probeReply));
+        QVERIFY(rig.receiveUnread(SessionRig::framed({frame})));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), Hex::StringToHex(frame).toLatin1() + "\r\n");
+        QCOMPARE(rig.table.rows(), row.isEmpty() ? 1 : 2);
+        if (!row.isEmpty())
+            QCOMPARE(rowText(rig.table, 1), row);
+    }
+
+    // A frame announced longer than what comes is logged and decoded as it is once the wait is spent;
+    // what comes later starts the next frame, its first byte read as a length.
+    void cutFrame_data() { addChannelRows(); }
+    void cutFrame()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        QVERIFY(rig.receiveUnread(QByteArray::fromHex("05AABBCC")));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
+        QCOMPARE(handled.size(), 1);
+        QCOMPARE(handled.at(0).at(0).toByteArray(), QByteArray::fromHex("AABBCC"));
+        rig.loop.tick();
+        QVERIFY(rig.newLog().isEmpty());
+
+        QVERIFY(rig.receiveUnread(QByteArray::fromHex("02DDEE")));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("DD EE \r\n"));
+    }
+
+    void lengthByteZero_data() { addChannelRows(); }
+    void lengthByteZero()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        QVERIFY(rig.receiveUnread(SessionRig::framed({QByteArray(), QByteArray::fromHex("AABBCC")})));
+        rig.loop.tick();
+        QVERIFY(rig.newLog().isEmpty());
+        QCOMPARE(handled.size(), 0);
+        QCOMPARE(rig.link.SerBuffer(), QByteArray::fromHex("03AABBCC"));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
+    }
+
+    // The monitor shows the gateway's text as it comes, 16 bytes a tick, with nothing added.
+    void monitorShowsTextAsItComes_data() { addChannelRows(); }
+    void monitorShowsTextAsItComes()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Monitor;
+        QVERIFY(rig.receiveUnread("OK\r\n"));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("OK\r\n"));
+        QVERIFY(rig.receiveUnread(QByteArray("abcdefghijklmnop\rqrs\0\xFF", 22)));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("abcdefghijklmnop"));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("\rqrs\0\xFF", 6));
+        rig.loop.tick();
+        QVERIFY(rig.newLog().isEmpty());
+    }
+
+    void idleDropsWhatComes()
+    {
+        SessionRig rig(Kind::Serial);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Idle;
+        QVERIFY(rig.receiveUnread("0123456789ABCDEFtail"));
+        rig.loop.tick();
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("tail"));
+        rig.loop.tick();
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+        QVERIFY(rig.newLog().isEmpty());
+    }
+
+    // "@Keep_alive" on the 401st tick without a send, on UDP only.
+    void keepAlive_data() { addChannelRows(); }
+    void keepAlive()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        for (int i = 0; i < 400; ++i)
+            rig.loop.tick();
+        QTest::qWait(20);
+        QCOMPARE(rig.gateway.received(), QByteArray("@q"));
+        rig.loop.tick();
+        if (rig.isUdp()) {
+            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive"));
+            QCOMPARE(rig.gateway.datagrams().last(), QByteArray("@Keep_alive"));
+        }
+        for (int i = 0; i < 401; ++i)
+            rig.loop.tick();
+        if (rig.isUdp()) {
+            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@Keep_alive"));
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(rig.gateway.received(), QByteArray("@q"));
+        }
+        QVERIFY(rig.newLog().isEmpty());
+    }
+
+    // While a firmware update runs, the ticks serve its replies and do not count towards the keep-alive.
+    void noKeepAliveCountDuringAnUpdate()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Idle;
+        for (int i = 0; i < 20; ++i)
+            rig.loop.tick();
+        QCOMPARE(rig.link.udp().udpTimeout(), 20);
+
+        QTemporaryDir dir;
+        LinkFirmwareSink sink(rig.link, rig.loop);
+        FirmwareTransfer transfer(rig.state, rig.log, sink);
+        rig.loop.setFirmwareTransfer(&transfer);
+        QVERIFY(transfer.start(writeImage(dir)).isEmpty());
+        QVERIFY(rig.loop.isActive());
+        rig.loop.stop();
+        for (int i = 0; i < 20; ++i)
+            rig.loop.tick();
+        QCOMPARE(rig.link.udp().udpTimeout(), 0);
+        QCOMPARE(transfer.fwTimeout(), 20);
+    }
+
+    // A silent gateway: on the 21st silent tick in a row the transfer takes the time-out reply.
+    void firmwareTimeOutReply_data() { addChannelRows(); }
+    void firmwareTimeOutReply()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Idle;
+        QTemporaryDir dir;
+        LinkFirmwareSink sink(rig.link, rig.loop);
+        FirmwareTransfer transfer(rig.state, rig.log, sink);
+        rig.loop.setFirmwareTransfer(&transfer);
+        QVERIFY(transfer.start(writeImage(dir)).isEmpty());
+        rig.loop.stop();
+
+        for (int i = 0; i < 20; ++i)
+            rig.loop.tick();
+        QCOMPARE(transfer.fwTimeout(), 20);
+        QVERIFY(!rig.log.toBytes().contains("Ack received..."));
+        rig.loop.tick();
+        QCOMPARE(transfer.fwTimeout(), 0);
+        QVERIFY(rig.log.toBytes().endsWith("Ack received...\r\nread & send bin file...\r\n \r\n"));
+        QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@\x11"));
+        transfer.cancel();
+    }
+
+    // A whole update over the tick: each reply frame read after its length byte and handed to the
+    // transfer, blank blocks skipped, the end frame sent and the channel closed.
+    void firmwareUpdateRuns_data() { addChannelRows(); }
+    void firmwareUpdateRuns()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Idle;
+        rig.gateway.answer("@\x11", {accepted});
+        rig.gateway.answer("\x05\x0A\x07\x02", {accepted}); // each block's trailer frame
+        QTemporaryDir dir;
+        LinkFirmwareSink sink(rig.link, rig.loop);
+        FirmwareTransfer transfer(rig.state, rig.log, sink);
+        rig.loop.setFirmwareTransfer(&transfer);
+        QSignalSpy finished(&transfer, &FirmwareTransfer::finished);
+
+        QVERIFY(transfer.start(writeImage(dir)).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(finished.at(0).at(0).value<FirmwareTransfer::Outcome>(),
+                 FirmwareTransfer::Outcome::Completed);
+        const QByteArray closing = rig.isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n";
+        QVERIFY2(rig.log.toBytes().endsWith(
+                     "Ack received...\r\nread & send bin file...\r\n \r\n.k.k \r\nEnd...\r\n" + closing),
+                 rig.log.toBytes().constData());
+        const QByteArray block(64, char(0x11));
+        QTRY_COMPARE(rig.gateway.received(), "@q@\x11" + blockFrames(0, block) + blockFrames(64, block) +
+                                                 FirmwareFrames::frame(QByteArray("\x80", 1)));
+        QVERIFY(!rig.loop.isActive());
+        QCOMPARE(rig.state.fwState, 0);
+    }
+
+    // A tick started while another tick waits for the rest of a frame (here: as the rest arrives) does
+    // nothing, so the frame is read whole.
+    void noTickInsideATick_data() { addChannelRows(); }
+    void noTickInsideATick()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(QByteArray::fromHex("05AA")));
+        QTimer::singleShot(100, &rig.gateway, [&rig] { rig.gateway.send(QByteArray::fromHex("BBCCDDEE")); });
+        connect(&rig.link.dispatch().chosen(), &Channel::arrived, &rig.loop, &ReceiveLoop::tick);
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC DD EE \r\n"));
+        QVERIFY(rig.loop.deferredTicks() > 0);
+    }
+
+    // A tick that falls due just as a command's reply arrives leaves the reply to the command.
+    void noTickInsideACommandsWait_data() { addChannelRows(); }
+    void noTickInsideACommandsWait()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn})));
+        rig.loop.tick();
+        rig.newLog();
+        // The gateway acknowledges and then puts the telegram on the bus, which comes back as a frame.
+        rig.gateway.answer("@W", {"k" + SessionRig::framed({knxOff})});
+        const auto tickOnArrival =
+            connect(&rig.link.dispatch().chosen(), &Channel::arrived, &rig.loop, &ReceiveLoop::tick);
+        rig.commands.cellClicked(1, DeviceTable::Cmd2);
+        disconnect(tickOnArrival);
+
+        QCOMPARE(rig.newLog(), QByteArray("@W09 BC 11 01 0B 13 E1 00 80 2A k\r\n"));
+        QVERIFY(rig.loop.deferredTicks() > 0);
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 80 2A \r\n"));
+        QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
+    }
+
+    // Frames that had come before a command are handled before it goes out, so its reply read starts with
+    // the reply.
+    void framesBeforeACommandAreHandledFirst_data() { addChannelRows(); }
+    void framesBeforeACommandAreHandledFirst()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn})));
+        rig.loop.tick();
+        rig.newLog();
+        const QByteArray other = QByteArray::fromHex("BC11010B15E1008129");
+        // Two datagrams (or writes), not yet taken by the link when the operator clicks.
+        rig.gateway.send(SessionRig::framed({other}));
+        rig.gateway.send(SessionRig::framed({knxOff}));
+        rig.gateway.answer("@W", {"k"});
+        rig.commands.cellClicked(1, DeviceTable::Cmd1);
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 15 E1 00 81 29 \r\n"
+                                          "BC 11 01 0B 13 E1 00 80 2A \r\n"
+                                          "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n"));
+        QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("ON  "));
+        QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReceiveLoop)
+
+#include "tst_receiveloop.moc"
