@@ -4,11 +4,12 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
   xvfb xauth fonts-dejavu-core fonts-liberation2
   poppler-utils srecord
   libbenchmark-dev
   clang libclang-rt-14-dev
+  dpkg-dev groff-base desktop-file-utils debootstrap
 )
 
 missing=()
