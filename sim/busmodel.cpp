@@ -124,7 +124,7 @@ quint8 BusModel::applyScs(int device, quint8 command)
         } else if (command == ScsStop) {
             s.motion = 0;
         }
-        return s.motion < 0 ? ScsUp : s.motion > 0 ? ScsDown : ScsStop;
+        return scsStatus(device);
     }
     if (command == ScsOn) {
         s.on = true;
@@ -139,6 +139,15 @@ quint8 BusModel::applyScs(int device, quint8 command)
         s.level = std::max(0, s.level - DimStep);
         s.on = s.level > 0;
     }
+    return scsStatus(device);
+}
+
+quint8 BusModel::scsStatus(int device) const
+{
+    const State &s = m_states[device];
+    const DeviceKind kind = m_devices[device].kind;
+    if (kind == DeviceKind::Shutter || kind == DeviceKind::ShutterPercent)
+        return s.motion < 0 ? ScsUp : s.motion > 0 ? ScsDown : ScsStop;
     if (!s.on)
         return ScsOff;
     if (kind == DeviceKind::Dimmer)

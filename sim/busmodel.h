@@ -52,6 +52,9 @@ public:
         friend bool operator==(const State &, const State &) = default;
     };
     const State &state(int device) const { return m_states[device]; }
+    // The state byte of an SCS actuator's status frame: 00 on, 01 off, x D a dimmer on at level x (0 to 9),
+    // 08 and 09 a shutter moving up and down, 0A a shutter standing.
+    quint8 scsStatus(int device) const;
 
 private:
     int findDevice(quint8 line, quint8 address) const;

@@ -43,6 +43,110 @@ QList<DeviceRecord> fromDevices(const QList<Device> &devices)
     return records;
 }
 
+namespace {
+
+const QByteArray Download = "#getdevices {}";
+const QByteArray Headers[] = {"#putdevice {}", "#putdevice {\"coverpct\":\"false\"}"};
+const QByteArray Setups[] = {"#setup {\"frequency\":\"80\"}", "#setup {\"frequency\":\"160\"}"};
+// The fixed pieces of a row record; a value stands between each two.
+const QByteArray RowPieces[] = {"#putdevice {\"device\":\"", "\",\"type\":\"", "\",\"maxp\":\"",
+                                "\",\"descr\":\"", "\"}"};
+
+enum class Match { Whole, Prefix, None };
+
+Match matchFixed(QByteArrayView segment, QByteArrayView message)
+{
+    if (segment == message)
+        return Match::Whole;
+    if (segment.size() < message.size() && message.startsWith(segment))
+        return Match::Prefix;
+    return Match::None;
+}
+
+Match matchRow(QByteArrayView segment, DeviceRecord *record)
+{
+    QByteArray *values[] = {&record->device, &record->type, &record->maxp, &record->descr};
+    qsizetype at = 0;
+    for (int piece = 0; piece < 5; ++piece) {
+        const QByteArrayView fixed = RowPieces[piece];
+        const QByteArrayView rest = segment.sliced(at);
+        if (rest.size() < fixed.size())
+            return fixed.startsWith(rest) ? Match::Prefix : Match::None;
+        if (!rest.startsWith(fixed))
+            return Match::None;
+        at += fixed.size();
+        if (piece == 4)
+            break;
+        const qsizetype quote = segment.indexOf('"', at);
+        if (quote < 0)
+            return Match::Prefix;
+        *values[piece] = segment.sliced(at, quote - at).toByteArray();
+        at = quote;
+    }
+    return at == segment.size() ? Match::Whole : Match::None;
+}
+
+// The message that `segment` is exactly, or how close it comes.
+SegmentVerdict readOne(QByteArrayView segment, bool *prefix)
+{
+    using Kind = SegmentVerdict::Kind;
+    SegmentVerdict v;
+    *prefix = false;
+    const auto fixed = [&](QByteArrayView message, Kind kind) {
+        const Match m = matchFixed(segment, message);
+        *prefix = *prefix || m == Match::Prefix;
+        if (m == Match::Whole)
+            v.kind = kind;
+        return m == Match::Whole;
+    };
+    if (fixed(Download, Kind::Download))
+        return v;
+    for (const QByteArray &h : Headers)
+        if (fixed(h, Kind::Header))
+            return v;
+    for (const QByteArray &m : Setups)
+        if (fixed(m, Kind::Setup))
+            return v;
+    const Match row = matchRow(segment, &v.record);
+    if (row == Match::Whole) {
+        v.kind = Kind::Row;
+        return v;
+    }
+    *prefix = *prefix || row == Match::Prefix;
+    v.record = {};
+    return v;
+}
+
+} // namespace
+
+SegmentVerdict readSegment(QByteArrayView segment)
+{
+    bool prefix = false;
+    SegmentVerdict v = readOne(segment, &prefix);
+    if (v.kind != SegmentVerdict::Kind::Invalid)
+        return v;
+    bool ignored = false;
+    qsizetype end = segment.size();
+    const auto terminator = [](char c) {
+        return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == '\0';
+    };
+    while (end > 0 && terminator(segment[end - 1]))
+        --end;
+    if (end < segment.size() && readOne(segment.first(end), &ignored).kind != SegmentVerdict::Kind::Invalid) {
+        v.problem = QStringLiteral("a message with a terminator");
+        return v;
+    }
+    for (qsizetype hash = segment.indexOf('#', 1); hash > 0; hash = segment.indexOf('#', hash + 1)) {
+        if (readOne(segment.first(hash), &ignored).kind != SegmentVerdict::Kind::Invalid) {
+            v.problem = QStringLiteral("more than one message in a segment");
+            return v;
+        }
+    }
+    v.problem = prefix ? QStringLiteral("a message cut short (the rest in another segment?)")
+                       : QStringLiteral("no message of the protocol");
+    return v;
+}
+
 QList<QByteArray> takeMessages(QByteArray &buffer)
 {
     QList<QByteArray> messages;

@@ -31,6 +31,23 @@ std::optional<DeviceRecord> parse(QByteArrayView message);
 
 QList<DeviceRecord> fromDevices(const QList<Device> &devices);
 
+// What one TCP segment from the tool is, held to the messages of the protocol byte for byte:
+//   #getdevices {}
+//   #putdevice {}                                 upload header (shutters in percent)
+//   #putdevice {"coverpct":"false"}               upload header
+//   #putdevice {"device":"D","type":"T","maxp":"M","descr":"N"}   a row: these keys in this order, values
+//                                                 without a double quote
+//   #setup {"frequency":"80"}, #setup {"frequency":"160"}
+// Anything else is a breach: a message with a terminator, two messages in one segment, a piece of one.
+struct SegmentVerdict
+{
+    enum class Kind { Download, Header, Row, Setup, Invalid };
+    Kind kind = Kind::Invalid;
+    DeviceRecord record; // a row's values
+    QString problem;     // why a segment is invalid
+};
+SegmentVerdict readSegment(QByteArrayView segment);
+
 // Splits what a connection received into messages. The link has no terminator: a message is "#word"
 // followed by anything up to a closing brace that ends the received data or is followed by the next "#".
 // Bytes before a "#" come out at once as a piece of their own (no message). Returns the complete pieces

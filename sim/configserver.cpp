@@ -72,6 +72,16 @@ void ConfigConnection::send(const QByteArray &bytes)
 {
     if (m_options.faults.silent || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
+    const int stallAfter = m_options.faults.tcpStallAfter;
+    if (stallAfter >= 0 && m_messagesSent >= stallAfter) {
+        if (!m_stalled)
+            m_log.info(
+                QStringLiteral("%1: stalled after %2 message(s) on request").arg(m_name).arg(stallAfter));
+        m_stalled = true;
+        m_transcript.note(m_name, QStringLiteral("%1 byte(s) not sent, stalled").arg(bytes.size()));
+        return;
+    }
+    ++m_messagesSent;
     m_transcript.record(m_name, Transcript::Direction::Sent, bytes);
     m_socket->write(bytes);
 }
@@ -88,6 +98,17 @@ void ConfigConnection::readMessages()
 {
     const QByteArray data = m_socket->readAll();
     m_transcript.record(m_name, Transcript::Direction::Received, data);
+    if (data.isEmpty())
+        return;
+    if (!m_options.lenient) {
+        handleSegment(data);
+        return;
+    }
+    const ConfigRecords::SegmentVerdict verdict = ConfigRecords::readSegment(data);
+    if (verdict.kind == ConfigRecords::SegmentVerdict::Kind::Invalid)
+        m_log.protocolError(
+            m_transcript, m_name,
+            QStringLiteral("%1: %2").arg(verdict.problem, QString::fromLatin1(data.left(100))));
     m_buffer += data;
     for (const QByteArray &message : ConfigRecords::takeMessages(m_buffer))
         handle(message);
@@ -98,6 +119,53 @@ void ConfigConnection::readMessages()
     }
     if (!m_buffer.isEmpty())
         m_remainderTimer.start(RemainderWait);
+}
+
+void ConfigConnection::handleSegment(const QByteArray &segment)
+{
+    using Kind = ConfigRecords::SegmentVerdict::Kind;
+    const ConfigRecords::SegmentVerdict verdict = ConfigRecords::readSegment(segment);
+    const QString shown = QString::fromLatin1(segment.left(100));
+    switch (verdict.kind) {
+    case Kind::Invalid:
+        m_log.protocolError(m_transcript, m_name, QStringLiteral("%1: %2").arg(verdict.problem, shown));
+        reply(Error);
+        return;
+    case Kind::Row:
+        if (!m_uploading) {
+            m_log.protocolError(m_transcript, m_name,
+                                QStringLiteral("a row before the upload header: %1").arg(shown));
+            reply(Error);
+            return;
+        }
+        storeRow(verdict.record);
+        return;
+    case Kind::Download:
+    case Kind::Header:
+    case Kind::Setup:
+        handle(segment);
+        return;
+    }
+}
+
+void ConfigConnection::storeRow(const DeviceRecord &record)
+{
+    if (record.device.isEmpty()) {
+        m_log.info(QStringLiteral("%1: row without a device refused").arg(m_name));
+        reply(Error);
+        return;
+    }
+    if (!m_uploading || !m_uploadReplaced) {
+        m_store.records.clear();
+        m_uploading = true;
+        m_uploadReplaced = true;
+    }
+    m_store.records.append(record);
+    m_log.info(QStringLiteral("%1: row %2 stored (%3)")
+                   .arg(m_name)
+                   .arg(m_store.records.size())
+                   .arg(QString::fromLatin1(record.device)));
+    reply(Ok);
 }
 
 void ConfigConnection::handle(const QByteArray &message)
@@ -127,17 +195,7 @@ void ConfigConnection::handle(const QByteArray &message)
             reply(Error);
             return;
         }
-        if (!m_uploading || !m_uploadReplaced) {
-            m_store.records.clear();
-            m_uploading = true;
-            m_uploadReplaced = true;
-        }
-        m_store.records.append(*record);
-        m_log.info(QStringLiteral("%1: row %2 stored (%3)")
-                       .arg(m_name)
-                       .arg(m_store.records.size())
-                       .arg(QString::fromLatin1(record->device)));
-        reply(Ok);
+        storeRow(*record);
         return;
     }
     if (text.startsWith("#setup")) {

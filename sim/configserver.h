@@ -20,10 +20,14 @@ struct DeviceStore
     QList<DeviceRecord> records;
 };
 
-// One connection to the configuration port. Messages have no terminator (see ConfigRecords::takeMessages);
-// a remainder that stays incomplete for a moment is taken as one message, so that garbage is answered
-// and dropped rather than kept. A download sends each record in a segment of its own: Nagle is off and
-// the next record is written only after the previous one has left and a short gap has passed.
+// One connection to the configuration port. Each segment the tool sends must be exactly one message of the
+// protocol (readSegment); anything else is a protocol error and is answered "#err", as is a row before
+// the upload header. Lenient, the messages are found in the stream instead (ConfigRecords::takeMessages):
+// glued ones are taken apart, a remainder that stays incomplete for a moment is taken as one message, so
+// that garbage is answered and dropped rather than kept; breaches are still reported.
+// A download sends each record in a segment of its own: Nagle is off and the next record is written only
+// after the previous one has left and a short gap has passed. On request the connection stalls after a
+// number of messages sent: it stays open and says nothing more.
 class ConfigConnection : public QObject
 {
 public:
@@ -34,7 +38,9 @@ public:
 
 private:
     void readMessages();
+    void handleSegment(const QByteArray &segment);
     void handle(const QByteArray &message);
+    void storeRow(const DeviceRecord &record);
     void reply(const QByteArray &bytes);
     void send(const QByteArray &bytes);
     void startDownload();
@@ -55,6 +61,8 @@ private:
     bool m_waitingForDrain = false;
     bool m_uploading = false;
     bool m_uploadReplaced = false;
+    int m_messagesSent = 0;
+    bool m_stalled = false;
 };
 
 class ConfigServer : public QObject

@@ -19,8 +19,8 @@ QString hexByte(int value)
 }
 } // namespace
 
-FirmwareReceiver::FirmwareReceiver(QHash<int, int> refusals)
-    : m_refusals(std::move(refusals)), m_image(ImageSize, char(0xFF))
+FirmwareReceiver::FirmwareReceiver(Requests requests)
+    : m_requests(std::move(requests)), m_image(ImageSize, char(0xFF))
 {}
 
 QByteArray FirmwareReceiver::acceptFrame()
@@ -71,12 +71,18 @@ QList<FirmwareReceiver::Outcome> FirmwareReceiver::feed(QByteArrayView bytes)
         const bool badMark1 = available >= 2 && quint8(m_buffer[pos + 1]) != Mark1;
         const bool badMark2 = available >= 3 && quint8(m_buffer[pos + 2]) != Mark2;
         if (badLength || badMark1 || badMark2) {
-            spoil(QStringLiteral("stray byte %1").arg(hexByte(length)));
+            const QString reason = QStringLiteral("stray byte %1").arg(hexByte(length));
+            // Inside a block the block's verdict carries the reason.
+            if (!m_inStrayRun && !m_inBlock)
+                outcomes.append({Outcome::Kind::Stray, -1, reason});
+            m_inStrayRun = true;
+            spoil(reason);
             ++pos;
             continue;
         }
         if (available < 1 + length)
             break;
+        m_inStrayRun = false;
         handleFrame(QByteArrayView(m_buffer).sliced(pos + 3, length - 2), outcomes);
         pos += 1 + length;
     }
@@ -90,6 +96,8 @@ void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome> &outco
     const quint8 type = payload.isEmpty() ? 0 : quint8(payload[0]);
 
     if (length == EndLength && type == EndType) {
+        if (m_inBlock)
+            outcomes.append({Outcome::Kind::Stray, m_offset, QStringLiteral("end frame inside a block")});
         resetBlock();
         m_finished = true;
         outcomes.append({Outcome::Kind::Finished, -1, {}});
@@ -97,7 +105,10 @@ void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome> &outco
     }
     if (length == HeaderLength && type == HeaderType) {
         // A new header while a block is open means the rest of that block was lost; the sender is still
-        // waiting for a verdict on it only if its trailer came, so the open block is simply dropped.
+        // waiting for a verdict on it only if its trailer came, so the open block is dropped.
+        if (m_inBlock)
+            outcomes.append(
+                {Outcome::Kind::Stray, m_offset, QStringLiteral("block cut short by a new header")});
         resetBlock();
         m_inBlock = true;
         m_offset = quint8(payload[1]) | (quint8(payload[2]) << 8);
@@ -123,7 +134,20 @@ void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome> &outco
         resetBlock();
         return;
     }
-    spoil(QStringLiteral("unknown frame of length %1, type %2").arg(length).arg(hexByte(type)));
+    const QString reason =
+        QStringLiteral("unknown frame of length %1, type %2").arg(length).arg(hexByte(type));
+    if (!m_inBlock)
+        outcomes.append({Outcome::Kind::Stray, -1, reason});
+    spoil(reason);
+}
+
+bool FirmwareReceiver::takeRequest(QHash<int, int> &requests, int block)
+{
+    auto it = requests.find(block);
+    if (it == requests.end() || it.value() <= 0)
+        return false;
+    --it.value();
+    return true;
 }
 
 FirmwareReceiver::Outcome FirmwareReceiver::judgeBlock(quint16 announcedSum)
@@ -142,10 +166,14 @@ FirmwareReceiver::Outcome FirmwareReceiver::judgeBlock(quint16 announcedSum)
     }
     if (m_spoiled.isEmpty()) {
         const int block = m_offset / BlockSize;
-        auto it = m_refusals.find(block);
-        if (it != m_refusals.end() && it.value() > 0) {
-            --it.value();
+        if (takeRequest(m_requests.silences, block)) {
+            outcome.kind = Outcome::Kind::Unanswered;
+            outcome.onRequest = true;
+            return outcome;
+        }
+        if (takeRequest(m_requests.refusals, block)) {
             spoil(QStringLiteral("refused on request"));
+            outcome.onRequest = true;
         }
     }
     if (!m_spoiled.isEmpty()) {

@@ -13,10 +13,11 @@
 //   header   06 0A 07 01 aL aH 40            (file offset, low byte first; 64 bytes follow)
 //   data     0A 0A 07 + 8 bytes, eight times
 //   trailer  05 0A 07 02 sL sH               (plain sum of the 64 data bytes, low byte first)
-// and the transfer ends with 03 0A 07 80. Each trailer gets exactly one verdict, accepted or refused, so
-// that the sender receives one reply per block; a block that is malformed, out of order, outside the
-// image or whose sum is wrong is refused and not stored. Bytes that cannot be a frame are skipped one at
-// a time and spoil the block they fall into. The bytes may arrive in any pieces.
+// and the transfer ends with 03 0A 07 80. Each trailer gets exactly one verdict, so that the sender receives
+// one reply per block: accepted; refused (a block that is malformed, out of order, outside the image or
+// whose sum is wrong, or one refused on request), not stored; or, on request, left unanswered and not
+// stored. Bytes that cannot be a frame are skipped one at a time, reported once per run as stray, and
+// spoil the block they fall into. The bytes may arrive in any pieces.
 class FirmwareReceiver
 {
 public:
@@ -26,14 +27,23 @@ public:
 
     struct Outcome
     {
-        enum class Kind { Accepted, Refused, Finished };
+        // Stray: bytes or frames out of place, outside the verdict on a block (reason says what).
+        // Unanswered: a sound block dropped without a reply, on request.
+        enum class Kind { Accepted, Refused, Unanswered, Stray, Finished };
         Kind kind = Kind::Refused;
-        int offset = -1; // the block's offset, when its header was read
-        QString reason;  // why a block was refused
+        int offset = -1;        // the block's offset, when its header was read
+        QString reason;         // why a block was refused, or what was out of place
+        bool onRequest = false; // refused or unanswered on request, although sound
     };
 
-    // refusals: block number (offset / 64) -> how many times to refuse it although it is sound.
-    explicit FirmwareReceiver(QHash<int, int> refusals = {});
+    // Block number (offset / 64) -> how many times to refuse it, or to leave it unanswered, although it is
+    // sound.
+    struct Requests
+    {
+        QHash<int, int> refusals;
+        QHash<int, int> silences;
+    };
+    explicit FirmwareReceiver(Requests requests = {});
 
     // Consumes frames up to and including the end frame; bytes after it stay for takeRest().
     QList<Outcome> feed(QByteArrayView bytes);
@@ -53,8 +63,10 @@ private:
     void resetBlock();
     void handleFrame(QByteArrayView payload, QList<Outcome> &outcomes);
     Outcome judgeBlock(quint16 announcedSum);
+    static bool takeRequest(QHash<int, int> &requests, int block);
 
-    QHash<int, int> m_refusals;
+    Requests m_requests;
+    bool m_inStrayRun = false;
     QByteArray m_buffer;
     QByteArray m_image;
     bool m_finished = false;

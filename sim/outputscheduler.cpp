@@ -6,10 +6,24 @@ OutputScheduler::OutputScheduler(Sink sink, QObject *parent) : QObject(parent), 
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &OutputScheduler::flush);
+    m_holdTimer.setSingleShot(true);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] { send({}); });
 }
 
-void OutputScheduler::send(const QByteArray &bytes, std::chrono::milliseconds after)
+void OutputScheduler::hold(const QByteArray &bytes, std::chrono::milliseconds atMost)
 {
+    m_held += bytes;
+    if (!m_holdTimer.isActive())
+        m_holdTimer.start(atMost);
+}
+
+void OutputScheduler::send(const QByteArray &piece, std::chrono::milliseconds after)
+{
+    QByteArray bytes = piece;
+    if (!m_held.isEmpty()) {
+        bytes.prepend(std::exchange(m_held, {}));
+        m_holdTimer.stop();
+    }
     if (bytes.isEmpty())
         return;
     const qint64 now = m_clock.elapsed();

@@ -10,7 +10,8 @@
 
 // The order in which one peer's output leaves: each piece no sooner than asked and never before a piece
 // queued earlier, so a delayed reply is never overtaken by bus traffic queued after it. Pieces without a
-// delay and nothing waiting leave at once.
+// delay and nothing waiting leave at once. A held piece waits to leave glued in front of the next one (one
+// datagram, one write), or alone once it has waited long enough.
 class OutputScheduler : public QObject
 {
 public:
@@ -19,7 +20,8 @@ public:
     explicit OutputScheduler(Sink sink, QObject *parent = nullptr);
 
     void send(const QByteArray &bytes, std::chrono::milliseconds after = std::chrono::milliseconds(0));
-    bool idle() const { return m_queue.empty(); }
+    void hold(const QByteArray &bytes, std::chrono::milliseconds atMost);
+    bool idle() const { return m_queue.empty() && m_held.isEmpty(); }
 
 private:
     void flush();
@@ -31,6 +33,8 @@ private:
     };
     Sink m_sink;
     std::deque<Item> m_queue;
+    QByteArray m_held;
     QTimer m_timer;
+    QTimer m_holdTimer;
     QElapsedTimer m_clock;
 };

@@ -3,7 +3,7 @@
 #include "simlog.h"
 #include "simoptions.h"
 #include "simulatedbus.h"
-#include "telegrams.h"
+#include "transcript.h"
 
 #include <QSaveFile>
 
@@ -15,7 +15,7 @@ constexpr QByteArrayView KeepAlive = "@Keep_alive";
 const QByteArray Ack = "k";
 const QByteArray Refusal = "e";
 constexpr int LoggedBytes = 16;
-constexpr quint32 MaxGarbage = 4;
+constexpr std::chrono::milliseconds TimerSlack{1};
 
 QString hex(const QByteArray &bytes)
 {
@@ -24,13 +24,24 @@ QString hex(const QByteArray &bytes)
         text += QStringLiteral(" ...");
     return text;
 }
+
+CommandReader::Policy readerPolicy(PeerSession::Link link, const SimOptions &options)
+{
+    return {!options.lenient, link == PeerSession::Link::Udp, options.resyncPause};
+}
 } // namespace
 
-PeerSession::PeerSession(QString name, const SimOptions &options, SimulatedBus &bus, const SimLog &log,
-                         OutputScheduler::Sink sink, QObject *parent)
-    : QObject(parent), m_name(std::move(name)), m_options(options), m_bus(bus), m_log(log),
-      m_output(std::move(sink)), m_garbage(options.seed ^ 0x5A5A5A5Au)
+PeerSession::PeerSession(QString name, Link link, const SimOptions &options, SimulatedBus &bus,
+                         const SimLog &log, Transcript &transcript, OutputScheduler::Sink sink,
+                         QObject *parent)
+    : QObject(parent), m_name(std::move(name)), m_link(link), m_options(options), m_bus(bus), m_log(log),
+      m_transcript(transcript), m_output(std::move(sink)), m_reader(readerPolicy(link, options)),
+      m_shaper(options.faults.frames, options.seed ^ 0x5A5A5A5Au)
 {
+    m_clock.start();
+    m_incompleteTimer.setSingleShot(true);
+    m_incompleteTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_incompleteTimer, &QTimer::timeout, this, &PeerSession::expireIncomplete);
     connect(&m_bus, &SimulatedBus::telegramOnBus, this, &PeerSession::onBusTelegram);
 }
 
@@ -41,11 +52,22 @@ bool PeerSession::refused(const QByteArray &commandName) const
     return m_options.faults.refusedCommands.contains(commandName);
 }
 
-void PeerSession::reply(const QByteArray &bytes)
+void PeerSession::reply(const QByteArray &bytes, std::chrono::milliseconds extraDelay)
 {
     if (m_options.faults.silent)
         return;
-    m_output.send(bytes, m_options.faults.delay);
+    m_output.send(bytes, m_options.faults.delay + extraDelay);
+}
+
+void PeerSession::protocolError(const QString &what)
+{
+    m_log.protocolError(m_transcript, m_name, what);
+}
+
+void PeerSession::note(const QString &what)
+{
+    m_log.info(QStringLiteral("%1: %2").arg(m_name, what));
+    m_transcript.note(m_name, what);
 }
 
 void PeerSession::closeSession(const QString &why)
@@ -60,21 +82,23 @@ void PeerSession::receive(const QByteArray &bytes)
     const bool afterPause = !m_sinceLastChunk.isValid() || m_sinceLastChunk.elapsed() >= ResetPause.count();
     m_sinceLastChunk.start();
 
-    if (m_mode == Mode::Monitor && bytes == KeepAlive)
-        return;
-    if (afterPause && bytes.startsWith(Probe)) {
-        if (m_mode == Mode::Firmware) {
-            m_log.info(QStringLiteral("%1: firmware update abandoned (\"@q\" after a pause)").arg(m_name));
-            m_firmware.reset();
-            m_mode = Mode::Command;
-        } else if (m_mode == Mode::Monitor && bytes == Probe) {
-            m_log.info(QStringLiteral("%1: monitor left (\"@q\" after a pause)").arg(m_name));
-            m_console.reset();
-            m_mode = Mode::Command;
-        }
-        if (m_mode == Mode::Command && m_parser.pendingSize() > 0) {
-            m_log.info(QStringLiteral("%1: dropped an unfinished command: %2")
-                           .arg(m_name, hex(m_parser.takePending())));
+    if (!m_options.sticky) {
+        if (m_mode == Mode::Monitor && m_link == Link::Udp && bytes == KeepAlive)
+            return;
+        if (afterPause && bytes.startsWith(Probe)) {
+            if (m_mode == Mode::Firmware) {
+                m_log.info(
+                    QStringLiteral("%1: firmware update abandoned (\"@q\" after a pause)").arg(m_name));
+                m_firmware.reset();
+                m_mode = Mode::Command;
+            } else if (m_mode == Mode::Monitor && bytes == Probe) {
+                m_log.info(QStringLiteral("%1: monitor left (\"@q\" after a pause)").arg(m_name));
+                m_console.reset();
+                m_mode = Mode::Command;
+            }
+            // A lenient reader keeps an incomplete command for ever; the tool coming back drops it.
+            if (m_mode == Mode::Command && m_options.lenient && m_reader.hasIncomplete())
+                note(QStringLiteral("dropped an unfinished command: %1").arg(hex(m_reader.takePending())));
         }
     }
     dispatch(bytes);
@@ -85,15 +109,7 @@ void PeerSession::dispatch(QByteArray bytes)
     while (!bytes.isEmpty()) {
         switch (m_mode) {
         case Mode::Command:
-            m_parser.append(bytes);
-            bytes.clear();
-            while (auto command = m_parser.next()) {
-                handleCommand(*command);
-                if (m_mode != Mode::Command) {
-                    bytes = m_parser.takePending();
-                    break;
-                }
-            }
+            readCommands(bytes);
             break;
         case Mode::Monitor: {
             QByteArray rest;
@@ -118,18 +134,96 @@ void PeerSession::dispatch(QByteArray bytes)
     }
 }
 
+// Takes what the reader makes of `bytes`; leaves in `bytes` what belongs to a mode that a command started.
+void PeerSession::readCommands(QByteArray &bytes)
+{
+    m_reader.append(bytes, m_clock.elapsed());
+    bytes.clear();
+    while (auto event = m_reader.next()) {
+        switch (event->kind) {
+        case ReadEvent::Kind::ProtocolError:
+            protocolError(event->text);
+            break;
+        case ReadEvent::Kind::Note:
+            note(event->text);
+            break;
+        case ReadEvent::Kind::Command:
+            handleCommand(event->command);
+            break;
+        }
+        if (m_mode != Mode::Command) {
+            bytes = m_reader.takePending();
+            break;
+        }
+    }
+    if (m_mode == Mode::Command && m_reader.hasIncomplete() && !m_options.lenient)
+        m_incompleteTimer.start(m_options.resyncPause + TimerSlack);
+    else
+        m_incompleteTimer.stop();
+}
+
+void PeerSession::expireIncomplete()
+{
+    if (auto event = m_reader.expire(m_clock.elapsed()))
+        protocolError(event->text);
+    else if (m_reader.hasIncomplete())
+        m_incompleteTimer.start(TimerSlack);
+}
+
 void PeerSession::replyToProbe()
 {
     const QByteArray answer = m_options.qReply ? *m_options.qReply : "qk" + m_options.version;
     if (m_options.faults.splitQReply.count() >= 0 && answer.size() >= 2) {
         const qsizetype half = answer.size() / 2;
-        if (m_options.faults.silent)
-            return;
-        m_output.send(answer.left(half), m_options.faults.delay);
-        m_output.send(answer.mid(half), m_options.faults.delay + m_options.faults.splitQReply);
+        reply(answer.left(half));
+        reply(answer.mid(half), m_options.faults.splitQReply);
         return;
     }
     reply(answer);
+}
+
+void PeerSession::handleOpeningStep(int step)
+{
+    const QByteArray name = StepNames[step];
+    if (refused(name)) {
+        m_log.info(QStringLiteral("%1: @%2 refused on request").arg(m_name, QLatin1String(name)));
+        m_nextStep = -1;
+        reply(Refusal);
+        return;
+    }
+    // An odd reply on request still means the gateway did the step.
+    reply(m_options.faults.replies.value(name, Ack));
+    if (m_sessionOpen)
+        return;
+    if (m_probed && step == m_nextStep) {
+        if (++m_nextStep == OpeningSteps) {
+            m_sessionOpen = true;
+            m_log.info(QStringLiteral("%1: session open").arg(m_name));
+        }
+    } else {
+        m_log.info(QStringLiteral("%1: @%2 out of the opening order; \"@q\" starts it again")
+                       .arg(m_name, QLatin1String(name)));
+        m_nextStep = -1;
+    }
+}
+
+void PeerSession::handleWrite(const GatewayCommand &command)
+{
+    const QString shown = hex(command.telegram);
+    if (refused("W")) {
+        m_log.info(QStringLiteral("%1: @W %2 refused on request").arg(m_name, shown));
+        reply(Refusal);
+        return;
+    }
+    const BusModel::WriteResult check = m_bus.check(command.telegram);
+    if (!check.accepted) {
+        note(QStringLiteral("@W %1 refused: %2").arg(shown, check.reason));
+        reply(Refusal);
+        return;
+    }
+    m_log.info(QStringLiteral("%1: @W %2").arg(m_name, shown));
+    reply(m_options.faults.replies.value("W", Ack));
+    m_bus.write(command.telegram);
 }
 
 void PeerSession::handleCommand(const GatewayCommand &command)
@@ -137,82 +231,52 @@ void PeerSession::handleCommand(const GatewayCommand &command)
     using Kind = GatewayCommand::Kind;
     switch (command.kind) {
     case Kind::Probe:
-        closeSession(QStringLiteral("\"@q\""));
+        if (!m_options.sticky)
+            closeSession(QStringLiteral("\"@q\""));
         m_probed = true;
         m_nextStep = 0;
         m_log.info(QStringLiteral("%1: @q").arg(m_name));
         replyToProbe();
         return;
-    case Kind::OpeningStep: {
-        const QByteArray name = StepNames[command.step];
-        if (refused(name)) {
-            m_log.info(QStringLiteral("%1: @%2 refused on request").arg(m_name, QLatin1String(name)));
-            m_nextStep = -1;
-            reply(Refusal);
-            return;
-        }
-        reply(Ack);
-        if (m_sessionOpen)
-            return;
-        if (m_probed && command.step == m_nextStep) {
-            if (++m_nextStep == OpeningSteps) {
-                m_sessionOpen = true;
-                m_log.info(QStringLiteral("%1: session open").arg(m_name));
-            }
-        } else {
-            m_log.info(QStringLiteral("%1: @%2 out of the opening order; \"@q\" starts it again")
-                           .arg(m_name, QLatin1String(name)));
-            m_nextStep = -1;
-        }
+    case Kind::OpeningStep:
+        handleOpeningStep(command.step);
         return;
-    }
     case Kind::Monitor:
         if (refused("MA")) {
             m_log.info(QStringLiteral("%1: @MA refused on request").arg(m_name));
             reply(Refusal);
             return;
         }
-        closeSession(QStringLiteral("monitor"));
+        if (!m_options.sticky)
+            closeSession(QStringLiteral("monitor"));
         m_log.info(QStringLiteral("%1: monitor mode").arg(m_name));
         m_mode = Mode::Monitor;
         m_console = std::make_unique<MonitorConsole>(m_bus.model(), m_options.version);
-        reply(m_console->banner());
+        reply(m_options.faults.replies.value("MA", m_console->banner()));
         return;
-    case Kind::Write: {
-        const QString shown = hex(command.telegram);
-        if (refused("W")) {
-            m_log.info(QStringLiteral("%1: @W %2 refused on request").arg(m_name, shown));
-            reply(Refusal);
-            return;
-        }
-        const BusModel::WriteResult check = m_bus.check(command.telegram);
-        if (!check.accepted) {
-            m_log.info(QStringLiteral("%1: @W %2 refused: %3").arg(m_name, shown, check.reason));
-            reply(Refusal);
-            return;
-        }
-        m_log.info(QStringLiteral("%1: @W %2").arg(m_name, shown));
-        reply(Ack);
-        m_bus.write(command.telegram);
+    case Kind::Write:
+        handleWrite(command);
         return;
-    }
     case Kind::BadWrite:
-        m_log.info(QStringLiteral("%1: @W with length %2 refused (at most %3)")
-                       .arg(m_name)
-                       .arg(quint8(command.bytes.back()))
-                       .arg(CommandParser::MaxTelegram));
+        // Only a lenient reader hands this out; the protocol error is reported already.
         reply(Refusal);
         return;
     case Kind::KeepAlive:
         return;
     case Kind::FirmwareStart:
-        closeSession(QStringLiteral("firmware update"));
+        if (!m_options.sticky)
+            closeSession(QStringLiteral("firmware update"));
         m_log.info(QStringLiteral("%1: firmware update mode").arg(m_name));
         m_mode = Mode::Firmware;
-        m_firmware = std::make_unique<FirmwareReceiver>(m_options.faults.refusedBlocks);
-        reply(FirmwareReceiver::acceptFrame());
+        m_firmware = std::make_unique<FirmwareReceiver>(
+            FirmwareReceiver::Requests{m_options.faults.refusedBlocks, m_options.faults.silentBlocks});
+        if (m_options.faults.silentUpdateStart)
+            note(QStringLiteral("update request left unanswered on request"));
+        else
+            reply(FirmwareReceiver::acceptFrame());
         return;
     case Kind::Other:
+        // Lenient only: acknowledged, as the opening commands with another digit used to be.
         reply(Ack);
         return;
     case Kind::Garbage:
@@ -227,14 +291,28 @@ void PeerSession::handleCommand(const GatewayCommand &command)
 void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome> &outcomes)
 {
     using Kind = FirmwareReceiver::Outcome::Kind;
+    const auto where = [](int offset) { return offset < 0 ? QStringLiteral("?") : QString::number(offset); };
     for (const FirmwareReceiver::Outcome &o : outcomes) {
-        if (o.kind == Kind::Accepted) {
-            reply(FirmwareReceiver::acceptFrame());
-        } else if (o.kind == Kind::Refused) {
-            m_log.info(
-                QStringLiteral("%1: firmware block at %2 refused: %3")
-                    .arg(m_name, o.offset < 0 ? QStringLiteral("?") : QString::number(o.offset), o.reason));
-            reply(FirmwareReceiver::refuseFrame());
+        switch (o.kind) {
+        case Kind::Accepted:
+            reply(FirmwareReceiver::acceptFrame(), m_options.faults.flashTime);
+            break;
+        case Kind::Refused:
+            if (o.onRequest)
+                note(QStringLiteral("firmware block at %1 refused on request").arg(where(o.offset)));
+            else
+                protocolError(
+                    QStringLiteral("firmware block at %1 refused: %2").arg(where(o.offset), o.reason));
+            reply(FirmwareReceiver::refuseFrame(), m_options.faults.flashTime);
+            break;
+        case Kind::Unanswered:
+            note(QStringLiteral("firmware block at %1 left unanswered on request").arg(where(o.offset)));
+            break;
+        case Kind::Stray:
+            protocolError(QStringLiteral("firmware update: %1").arg(o.reason));
+            break;
+        case Kind::Finished:
+            break;
         }
     }
 }
@@ -264,17 +342,10 @@ void PeerSession::onBusTelegram(const QByteArray &telegram)
 {
     if (!m_sessionOpen || m_options.faults.silent)
         return;
-    QByteArray frame = Telegrams::linkFrame(telegram);
-    ++m_framesSent;
-    const Faults &f = m_options.faults;
-    if (f.cutEvery > 0 && m_framesSent % quint64(f.cutEvery) == 0)
-        frame.truncate(1 + telegram.size() / 2);
-    m_output.send(frame);
-    if (f.garbageEvery > 0 && m_framesSent % quint64(f.garbageEvery) == 0) {
-        QByteArray garbage;
-        const quint32 count = 1 + m_garbage.bounded(MaxGarbage);
-        for (quint32 i = 0; i < count; ++i)
-            garbage.append(char(m_garbage.bounded(256u)));
-        m_output.send(garbage);
+    for (const FrameShaper::Piece &piece : m_shaper.shape(telegram)) {
+        if (piece.hold)
+            m_output.hold(piece.bytes, GlueHold);
+        else
+            m_output.send(piece.bytes, piece.after);
     }
 }

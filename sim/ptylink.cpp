@@ -45,9 +45,15 @@ PtyLink::~PtyLink()
 void PtyLink::close()
 {
     m_session.reset();
+    destroyTerminal();
+}
+
+void PtyLink::destroyTerminal()
+{
     m_readNotifier.reset();
     m_writeNotifier.reset();
     m_watchNotifier.reset();
+    m_retry.stop();
     if (m_watch >= 0)
         ::close(m_watch);
     m_watch = -1;
@@ -60,14 +66,50 @@ void PtyLink::close()
     if (m_master >= 0)
         ::close(m_master);
     m_slave = m_master = -1;
+    m_toolOpens = 0;
+    m_pending.clear();
+    m_dropping = false;
+    m_reportedLine.reset();
 }
 
 bool PtyLink::open(QString *error)
 {
     m_linkPath = m_options.ptyPath;
+    if (!createTerminal(error))
+        return false;
+    newPeer();
+    return true;
+}
+
+void PtyLink::vanish()
+{
+    if (!present())
+        return;
+    m_log.info(QStringLiteral("pty: the terminal vanishes"));
+    m_transcript.note(Name, QStringLiteral("terminal vanished"));
+    destroyTerminal();
+    // The gateway on the other side of the line does not know; only a sticky one keeps its peer.
+    if (!m_options.sticky)
+        m_session.reset();
+}
+
+bool PtyLink::reappear(QString *error)
+{
+    if (present())
+        return true;
+    if (!createTerminal(error))
+        return false;
+    m_transcript.note(Name, QStringLiteral("terminal back"));
+    if (!m_session)
+        newPeer();
+    return true;
+}
+
+bool PtyLink::createTerminal(QString *error)
+{
     const auto fail = [&](const QString &message) {
         *error = QStringLiteral("pty %1: %2").arg(m_linkPath, message);
-        close();
+        destroyTerminal();
         return false;
     };
 
@@ -133,15 +175,15 @@ bool PtyLink::open(QString *error)
         m_watchNotifier = std::make_unique<QSocketNotifier>(m_watch, QSocketNotifier::Read);
         connect(m_watchNotifier.get(), &QSocketNotifier::activated, this, &PtyLink::readOpenCloseEvents);
     }
-    newPeer();
     m_log.info(QStringLiteral("serial line on %1 -> %2").arg(m_linkPath, m_slavePath));
     return true;
 }
 
 void PtyLink::newPeer()
 {
-    m_session = std::make_unique<PeerSession>(Name, m_options, m_bus, m_log,
-                                              [this](const QByteArray &bytes) { writeOut(bytes); });
+    m_session =
+        std::make_unique<PeerSession>(Name, PeerSession::Link::Serial, m_options, m_bus, m_log, m_transcript,
+                                      [this](const QByteArray &bytes) { writeOut(bytes); });
 }
 
 void PtyLink::readOpenCloseEvents()
@@ -160,18 +202,49 @@ void PtyLink::readOpenCloseEvents()
                 if (m_toolOpens++ == 0) {
                     m_log.info(QStringLiteral("pty: port opened"));
                     m_transcript.note(Name, QStringLiteral("port opened"));
+                    m_reportedLine.reset();
                 }
             } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
-                // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh.
-                m_log.info(QStringLiteral("pty: port closed; the gateway forgets the peer"));
+                // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
+                // (unless sticky: the gateway cannot tell, and goes on).
                 m_transcript.note(Name, QStringLiteral("port closed"));
                 m_pending.clear();
                 m_writeNotifier->setEnabled(false);
                 ::tcflush(m_slave, TCIFLUSH);
-                newPeer();
+                if (m_options.sticky) {
+                    m_log.info(QStringLiteral("pty: port closed; the gateway goes on (sticky)"));
+                } else {
+                    m_log.info(QStringLiteral("pty: port closed; the gateway forgets the peer"));
+                    newPeer();
+                }
             }
         }
     }
+}
+
+std::optional<ToolLine> PtyLink::toolLine(bool report)
+{
+    QString why;
+    const auto line = readToolLine(m_slave, &why);
+    if (!line) {
+        m_log.error(QStringLiteral("pty: cannot read the line settings: %1").arg(why));
+        return std::nullopt;
+    }
+    if (!report)
+        return line;
+    const QStringList breaches = line->breaches();
+    if (breaches.isEmpty() && m_reportedLine) {
+        m_transcript.note(Name, QStringLiteral("line settings now %1").arg(line->text()));
+        m_reportedLine.reset();
+    }
+    if (!breaches.isEmpty() && m_reportedLine != line) {
+        m_log.protocolError(
+            m_transcript, Name,
+            QStringLiteral("line settings %1 (%2); the gateway's line is %3 without flow control")
+                .arg(line->text(), breaches.join(QStringLiteral(", ")), LineSettings::gateway().text()));
+        m_reportedLine = line;
+    }
+    return line;
 }
 
 void PtyLink::readMaster()
@@ -181,9 +254,22 @@ void PtyLink::readMaster()
     char buffer[ReadChunk];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
-        const QByteArray bytes(buffer, n);
+        QByteArray bytes(buffer, n);
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
-        m_session->receive(bytes);
+        const auto line = toolLine(true);
+        if (line && !m_options.lenient && !(line->sending == LineSettings::gateway())) {
+            if (line->sending.rtsCts) {
+                m_transcript.note(Name,
+                                  QStringLiteral("%1 byte(s) never sent: the tool waits for CTS").arg(n));
+                return;
+            }
+            bytes = SerialLine::transfer(bytes, line->sending, LineSettings::gateway());
+            m_transcript.note(Name, QStringLiteral("the gateway reads %1 byte(s): %2")
+                                        .arg(bytes.size())
+                                        .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+        }
+        if (m_session && !bytes.isEmpty())
+            m_session->receive(bytes);
         return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -194,10 +280,14 @@ void PtyLink::readMaster()
     m_retry.start(RetryAfter);
 }
 
-void PtyLink::writeOut(const QByteArray &bytes)
+void PtyLink::writeOut(const QByteArray &gatewayBytes)
 {
+    if (!present()) {
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), no terminal").arg(gatewayBytes.size()));
+        return;
+    }
     if (m_watch >= 0 && m_toolOpens == 0) {
-        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closed").arg(bytes.size()));
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closed").arg(gatewayBytes.size()));
         return;
     }
     int unread = 0;
@@ -205,20 +295,29 @@ void PtyLink::writeOut(const QByteArray &bytes)
         if (!m_dropping)
             m_log.info(QStringLiteral("pty: the tool is not reading; output dropped until it does"));
         m_dropping = true;
-        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), nobody reading").arg(bytes.size()));
+        m_transcript.note(Name,
+                          QStringLiteral("dropped %1 byte(s), nobody reading").arg(gatewayBytes.size()));
         return;
     }
     if (m_dropping)
         m_log.info(QStringLiteral("pty: the tool reads again"));
     m_dropping = false;
-    m_transcript.record(Name, Transcript::Direction::Sent, bytes);
+    m_transcript.record(Name, Transcript::Direction::Sent, gatewayBytes);
+    QByteArray bytes = gatewayBytes;
+    const auto line = toolLine(false);
+    if (line && !m_options.lenient && !(line->receiving == LineSettings::gateway())) {
+        bytes = SerialLine::transfer(bytes, LineSettings::gateway(), line->receiving);
+        m_transcript.note(Name, QStringLiteral("the tool reads %1 byte(s): %2")
+                                    .arg(bytes.size())
+                                    .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+    }
     m_pending.append(bytes);
     flushPending();
 }
 
 void PtyLink::flushPending()
 {
-    while (!m_pending.isEmpty()) {
+    while (!m_pending.isEmpty() && present()) {
         const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
         if (n > 0) {
             m_pending.remove(0, n);
@@ -232,5 +331,6 @@ void PtyLink::flushPending()
         }
         break;
     }
-    m_writeNotifier->setEnabled(!m_pending.isEmpty());
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_pending.isEmpty());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "peersession.h"
+#include "ptytermios.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -22,7 +23,17 @@ struct SimOptions;
 // opens and closes (inotify). When the last one closes, the peer starts afresh (as a real gateway would
 // be found by a tool that reconnects after a while) and output waiting unread is discarded, so that a
 // reopening tool never reads stale bus traffic before its probe reply. Where that watch is not available,
-// output is at least dropped once a few KiB wait unread.
+// output is at least dropped once a few KiB wait unread. Sticky keeps the peer and its session across a
+// close; what it sends meanwhile is lost, as on a line nobody listens to.
+//
+// The line: the gateway's UART runs at 115200 8N1 without flow control. The tool's side is read at every
+// chunk in either direction; settings that differ are a protocol error when the tool sends on them (once
+// per setting seen), and unless
+// lenient the bytes cross as the wire would carry them (SerialLine): garbled by another rate, held for
+// ever by RTS/CTS (the gateway never raises CTS). XON/XOFF needs no help: the tool's own terminal acts on
+// it.
+//
+// The terminal can vanish (as an unplugged adapter) and come back under the same path.
 class PtyLink : public QObject
 {
 public:
@@ -36,13 +47,25 @@ public:
     const QString &path() const { return m_linkPath; }
     bool sessionOpen() const { return m_session && m_session->sessionOpen(); }
 
+    // The terminal goes away: the tool's descriptor hangs up, the symlink is removed.
+    void vanish();
+    // A new terminal behind the same symlink.
+    bool reappear(QString *error);
+    bool present() const { return m_master >= 0; }
+
 private:
+    bool createTerminal(QString *error);
+    void destroyTerminal();
     void readMaster();
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);
     void flushPending();
     void close();
+    // The tool's line now. Empty when unknown. Reports settings that differ from the gateway's, once each, as
+    // the tool's bytes come: the breach is talking on them. (The tool's port may sit at another rate for a
+    // moment between its open and its settings; what the gateway sends then is garbled all the same.)
+    std::optional<ToolLine> toolLine(bool report);
 
     const SimOptions &m_options;
     SimulatedBus &m_bus;
@@ -61,5 +84,6 @@ private:
     std::unique_ptr<PeerSession> m_session;
     QByteArray m_pending; // accepted for sending, not yet taken by the terminal
     bool m_dropping = false;
+    std::optional<ToolLine> m_reportedLine; // the last wrong settings reported
     QTimer m_retry;
 };

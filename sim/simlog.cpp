@@ -1,5 +1,7 @@
 #include "simlog.h"
 
+#include "transcript.h"
+
 #include <cstdio>
 
 void SimLog::write(const QString &line) const
@@ -21,4 +23,10 @@ void SimLog::info(const QString &line) const
 void SimLog::error(const QString &line) const
 {
     write(QStringLiteral("error: ") + line);
+}
+
+void SimLog::protocolError(Transcript &transcript, const QString &peer, const QString &what) const
+{
+    error(QStringLiteral("%1: protocol error: %2").arg(peer, what));
+    transcript.protocolError(peer, what);
 }

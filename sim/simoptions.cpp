@@ -186,6 +186,21 @@ OptionsResult parseOptions(const QStringList &arguments)
     const auto tcpDropAfter = valueOption("tcp-drop-after");
     const auto tcpGlue = flagOption({QStringLiteral("tcp-glue")});
     const auto splitQReply = valueOption("split-q-reply");
+    const auto lenient = flagOption({QStringLiteral("lenient")});
+    const auto resyncPause = valueOption("resync-pause");
+    const auto sticky = flagOption({QStringLiteral("sticky")});
+    const auto control = flagOption({QStringLiteral("control")});
+    const auto traffic = valueOption("traffic");
+    const auto floodFor = valueOption("flood-for");
+    const auto reply = valueOption("reply");
+    const auto flashTime = valueOption("flash-time");
+    const auto silentBlock = valueOption("silent-block");
+    const auto silentUpdateStart = flagOption({QStringLiteral("silent-update-start")});
+    const auto glueFrames = valueOption("glue-frames");
+    const auto splitFrames = valueOption("split-frames");
+    const auto splitPause = valueOption("split-pause");
+    const auto emptyFrames = valueOption("empty-frames");
+    const auto tcpStall = valueOption("tcp-stall");
 
     const auto fail = [&](const QString &message) {
         result.error = message;
@@ -265,10 +280,35 @@ OptionsResult parseOptions(const QStringList &arguments)
         return wrongNumber("tcp-gap");
     if (!count(delay, 0, 60000, [&](long long v) { o.faults.delay = milliseconds(v); }))
         return wrongNumber("delay");
-    if (!count(cutFrames, 1, 1000000, [&](long long v) { o.faults.cutEvery = int(v); }))
+    FrameShaper::Faults &frames = o.faults.frames;
+    if (!count(cutFrames, 1, 1000000, [&](long long v) { frames.cutEvery = int(v); }))
         return wrongNumber("cut-frames");
-    if (!count(garbage, 1, 1000000, [&](long long v) { o.faults.garbageEvery = int(v); }))
+    if (!count(garbage, 1, 1000000, [&](long long v) { frames.garbageEvery = int(v); }))
         return wrongNumber("garbage");
+    if (!count(glueFrames, 1, 1000000, [&](long long v) { frames.glueEvery = int(v); }))
+        return wrongNumber("glue-frames");
+    if (!count(splitFrames, 1, 1000000, [&](long long v) { frames.splitEvery = int(v); }))
+        return wrongNumber("split-frames");
+    if (!count(splitPause, 0, 60000, [&](long long v) { frames.splitPause = milliseconds(v); }))
+        return wrongNumber("split-pause");
+    if (!count(emptyFrames, 1, 1000000, [&](long long v) { frames.emptyEvery = int(v); }))
+        return wrongNumber("empty-frames");
+    if (!count(resyncPause, 1, 60000, [&](long long v) { o.resyncPause = milliseconds(v); }))
+        return wrongNumber("resync-pause");
+    if (!count(floodFor, 1, 86400, [&](long long v) { o.faults.floodFor = milliseconds(v * 1000); }))
+        return wrongNumber("flood-for");
+    if (parser.isSet(floodFor) && !parser.isSet(flood))
+        return fail(QStringLiteral("--flood-for goes with --flood"));
+    if (!count(flashTime, 0, 60000, [&](long long v) { o.faults.flashTime = milliseconds(v); }))
+        return wrongNumber("flash-time");
+    if (!count(tcpStall, 0, 1000000, [&](long long v) { o.faults.tcpStallAfter = int(v); }))
+        return wrongNumber("tcp-stall");
+    if (parser.isSet(traffic)) {
+        const auto kind = trafficKind(parser.value(traffic));
+        if (!kind)
+            return fail(QStringLiteral("--traffic must be switching, field or undecodable"));
+        o.traffic = *kind;
+    }
     if (!count(tcpDropAfter, 0, 1000000, [&](long long v) { o.faults.tcpDropAfter = int(v); }))
         return wrongNumber("tcp-drop-after");
     if (!count(splitQReply, 0, 60000, [&](long long v) { o.faults.splitQReply = milliseconds(v); }))
@@ -282,14 +322,33 @@ OptionsResult parseOptions(const QStringList &arguments)
                     .arg(c));
         o.faults.refusedCommands.insert(*name);
     }
-    for (const QString &b : parser.values(refuseBlock)) {
-        const QStringList parts = b.split(QLatin1Char(':'));
-        const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
-        const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
-        if (!block || !times)
-            return fail(QStringLiteral("--refuse-block wants N:COUNT with N from 0 to 991"));
-        o.faults.refusedBlocks[int(*block)] += int(*times);
+    for (const QString &r : parser.values(reply)) {
+        const qsizetype equals = r.indexOf(QLatin1Char('='));
+        const auto name = equals > 0 ? commandName(r.left(equals)) : std::nullopt;
+        const auto bytes = equals > 0 ? parseByteText(r.mid(equals + 1)) : std::nullopt;
+        if (!name || !bytes)
+            return fail(
+                QStringLiteral("--reply wants CMD=BYTES with CMD one of 0x16, MX, F0, b, Y0, l, MA, W"));
+        if (o.faults.refusedCommands.contains(*name))
+            return fail(
+                QStringLiteral("--reply and --refuse-command both name %1").arg(QLatin1String(*name)));
+        o.faults.replies.insert(*name, *bytes);
     }
+    const auto blockCounts = [&](const QCommandLineOption &option, QHash<int, int> &target) {
+        for (const QString &b : parser.values(option)) {
+            const QStringList parts = b.split(QLatin1Char(':'));
+            const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
+            const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
+            if (!block || !times)
+                return false;
+            target[int(*block)] += int(*times);
+        }
+        return true;
+    };
+    if (!blockCounts(refuseBlock, o.faults.refusedBlocks))
+        return fail(QStringLiteral("--refuse-block wants N:COUNT with N from 0 to 991"));
+    if (!blockCounts(silentBlock, o.faults.silentBlocks))
+        return fail(QStringLiteral("--silent-block wants N:COUNT with N from 0 to 991"));
 
     o.installationFile = parser.value(installation);
     o.dumpInstallation = parser.isSet(dumpInstallation);
@@ -298,6 +357,10 @@ OptionsResult parseOptions(const QStringList &arguments)
     o.quiet = parser.isSet(quiet);
     o.faults.silent = parser.isSet(silent);
     o.faults.tcpGlue = parser.isSet(tcpGlue);
+    o.faults.silentUpdateStart = parser.isSet(silentUpdateStart);
+    o.lenient = parser.isSet(lenient);
+    o.sticky = parser.isSet(sticky);
+    o.control = parser.isSet(control);
 
     if (!o.dumpInstallation && !o.udpEnabled && !o.tcpEnabled && o.ptyPath.isEmpty())
         return fail(QStringLiteral("no link left: give --pty PATH or leave UDP or TCP on"));
@@ -312,6 +375,11 @@ Plays the Pontebox gateway (a KNX or SCS bus joined to a PC) on UDP, on its TCP 
 on a pseudo-terminal that stands for its serial port, so that Ponteva can be tried, trained on and tested
 without a gateway. What it does is logged on stderr (--quiet: errors only).
 
+It is as strict as a real gateway wherever the protocol is exact (the serial line's settings, commands as
+exact bytes, one TCP message per segment byte for byte) and reports every breach by the tool as a
+protocol error (below). Where the protocol leaves the gateway free it keeps a rule of its own (see
+Sessions), and the options under "Harsh gateway" choose harder ones that a gateway in the field may have.
+
 Links (each can run alone):
   --udp HOST:PORT          UDP command link (default 127.0.0.1:52056). Replies go to the sender's
                            address and port. Datagram boundaries mean nothing: each sender's bytes are
@@ -319,9 +387,10 @@ Links (each can run alone):
   --no-udp                 no UDP link
   --tcp HOST:PORT          TCP configuration server (default 127.0.0.1:5045)
   --no-tcp                 no TCP server
-  --pty PATH               serial link: a pseudo-terminal (raw, 115200 8N1) with a symlink to it at PATH
-                           (an old symlink there is replaced; it is removed on exit). Point a COM port of
-                           the tool at PATH. It stays usable while the tool closes and reopens it.
+  --pty PATH               serial link: a pseudo-terminal (raw, 115200 8N1; see Serial line) with a
+                           symlink to it at PATH (an old symlink there is replaced; it is removed on exit).
+                           Point a COM port of the tool at PATH. It stays usable while the tool closes and
+                           reopens it.
   Port 0 takes a free port. Once every link is up, exactly one line goes to stdout:
       pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH
   (links that are off are left out).
@@ -334,15 +403,53 @@ Gateway:
   --installation FILE      the devices on the bus (default: built in; format below)
   --dump-installation      print the built-in installation of --bus in that format and exit
   --rate N                 bus telegrams per second (default 2; 0 = none; fractions allowed)
+  --traffic MIX            what the traffic is made of: switching (default), field or undecodable
+                           (see Traffic)
   --seed N                 seed of the traffic (default 1): a seed gives the same telegrams in the same
                            order every time
   --firmware-out FILE      where a received firmware image is written (default: nowhere)
-  --transcript FILE        record every byte received and sent, with time and link, in hex and text
+  --transcript FILE        record every byte received and sent, with time and link, in hex and text, and
+                           every protocol error
   --udp-idle-timeout S     forget a UDP peer silent for S seconds (default 10; 0 = never)
   --tcp-gap MS             pause after each download record has left, so that each record travels in
                            a TCP segment of its own (default 10)
-  --quiet                  log errors only
+  --lenient                forgive what breaks the protocol, as far as the gateway can make sense of it:
+                           any line settings work, stray bytes are skipped, "@F1" and the like are
+                           acknowledged, an incomplete command waits for ever, TCP messages are found in
+                           the stream (glued, split, terminated, keys in any order). Breaches are still
+                           reported as protocol errors.
+  --resync-pause MS        the silence after which a command reader thrown off by a protocol error starts
+                           afresh, and after which an incomplete command is dropped (default 200)
+  --control                take control commands on stdin (see Control)
+  --quiet                  log errors only (protocol errors included)
   --help                   this text
+
+Harsh gateway:
+  --sticky                 no command and no close ends a session or the monitor: "@q" keeps an open
+                           session streaming (its reply arrives among the frames), "@MA" and "@" 17 do not
+                           stop the traffic either, and in the monitor "@q" and "@Keep_alive" are only
+                           typed input; on the serial line the peer outlives the tool closing its port,
+                           so bus traffic flows again the moment the port is reopened (what it sent
+                           while the port was closed is lost). A UDP peer ends only with
+                           --udp-idle-timeout.
+  --reply CMD=BYTES        the exact reply to CMD in place of "k": 0x16, MX, F0, b, Y0, l (the opening
+                           commands: the step still counts as done, e.g. "MX=" for an empty reply,
+                           "0x16=K", "F0= k", "b=k\r\n"), W (after a sound "@W", e.g. "W=k\r\n") or MA (in
+                           place of the monitor's banner). Repeatable; not with --refuse-command for the
+                           same command.
+  --flash-time MS          the reply to each firmware block leaves MS ms after its trailer, as a gateway
+                           that writes its flash first (the tool gives up waiting after 21 ticks of 2 ms)
+  --silent-block N:COUNT   leave firmware block N unanswered (and unstored) COUNT times. Repeatable.
+  --silent-update-start    no reply to "@" 17 (update mode starts all the same)
+  --glue-frames EVERY      every EVERY-th telegram frame waits and leaves in one datagram or write with
+                           whatever follows it (a frame or a reply); alone after 250 ms without one
+  --split-frames EVERY     every EVERY-th telegram frame leaves in two datagrams or writes, the length byte
+                           and the first half of the telegram, then the rest
+  --split-pause MS         the pause between the two pieces of a split frame (default 20)
+  --empty-frames EVERY     a frame with the length byte 0 (and nothing after it) follows every EVERY-th
+                           telegram frame, in the same datagram or write
+  --tcp-stall N            on each TCP connection, send N messages (records, "#eof", replies) and then
+                           nothing more, keeping the connection open
 
 Faults:
   --silent                 send nothing at all on any link (what comes in is still recorded)
@@ -356,27 +463,51 @@ Faults:
                            telegram, though its length byte announces all of it
   --garbage EVERY          1 to 4 random bytes after every EVERY-th telegram frame to a peer
   --flood RATE             bus traffic at RATE telegrams per second, in place of --rate
+  --flood-for S            the flood ends S seconds after the start; then traffic runs at --rate
   --tcp-drop-after N       close the connection after N records of a download (no "#eof")
   --tcp-glue               send a whole download (the records and "#eof") in one write
   --split-q-reply MS       send the reply to "@q" in two pieces, the second half MS ms after the first
+  Frame faults count the frames sent to each peer from 1 and apply together (a frame both cut and split
+  is split after it was cut).
 
-Bytes (--q-reply): text with C escapes, e.g. "qk\x4BNX" or "k\r\n" (\a \b \f \n \r \t \v \\ \" \' \xHH
-\NNN), or "hex:" and hex digits, e.g. "hex:71 6B".
+Protocol errors:
+  Every breach of the protocol by the tool is one line on stderr (also with --quiet),
+      pontebox-sim SECONDS error: PEER: protocol error: WHAT
+  and, with --transcript, one line in the transcript,
+      TIME SECONDS PEER !! protocol error: WHAT
+  so that a test finds them all by searching for "protocol error" (PEER is "pty", "udp HOST:PORT" or
+  "tcp HOST:PORT"). A tool that keeps the protocol causes none.
+
+Serial line:
+  The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. The tool's
+  side of the pseudo-terminal is read at every chunk in either direction; settings that differ are a
+  protocol error when the tool sends on them (once for each setting seen while the port is open) and,
+  unless --lenient, the bytes cross as a wire would carry them between two UARTs that disagree: at another
+  rate they arrive garbled both ways (bit by bit, the receiver sampling the middle of each of its own
+  bits), with RTS/CTS the tool's bytes never leave (the gateway does not raise CTS); XON/XOFF is done by
+  the tool's own terminal, which then swallows the bytes 11 and 13 of the traffic. Another number of stop
+  bits alone garbles nothing, as on a real line. A Linux pseudo-terminal always keeps 8 data bits and no
+  parity, whatever the tool asks, so those two cannot be checked here.
 
 Commands on UDP and serial:
   "@q"                     -> "qk" and the version (or --q-reply)
   "@" 22, "@MX", "@F0", "@b", "@Y0", "@l"
-                           -> "k" (the opening commands; "@F" and "@Y" with another digit get "k" too)
+                           -> "k" (the opening commands)
   "@W" n telegram          -> "k"; then the telegram goes onto the bus: the device it addresses changes
                               state and every open session sees the telegram as a frame (on SCS followed
                               by the actuator's status frame). A telegram that is not sound (length,
-                              check byte) or n above 16 -> "e", and nothing goes on the bus.
+                              check byte) -> "e", and nothing goes on the bus. n is 0 to 16.
   "@MA"                    -> monitor mode: a banner and a prompt; from then on every byte is typed input
                               to a small console (echoed; CR ends a line; backspace erases; "help" lists
                               its commands; "exit" leaves it)
-  "@Keep_alive"            -> nothing
+  "@Keep_alive"            -> nothing (UDP only)
   "@" 17                   -> firmware update mode (below)
-  Anything else is ignored.
+  Commands are exact bytes without terminator, in any number of pieces. Anything else ("\r\n" after a
+  command, stray bytes, "@F1", "@W" with n above 16, "@Keep_alive" on the serial line) is a protocol
+  error and throws the gateway off, as a byte-stream parser is: it drops what it holds and every byte after
+  it until the line has been quiet for --resync-pause (200 ms); the first byte after that starts afresh.
+  A command left incomplete for that long is a protocol error too, and dropped. (--lenient: skipped,
+  acknowledged or kept instead.)
 
 Sessions (the protocol has no command that ends one; the tool just closes its channel):
   - A session opens when, since the last "@q", the six opening commands were acknowledged in order. While
@@ -384,23 +515,41 @@ Sessions (the protocol has no command that ends one; the tool just closes its ch
       KNX  09 BC 11 01 0B 13 E1 00 81 2B         (check byte: inverted XOR of the others)
       SCS  07 A8 31 00 12 00 23 A3, then the status 07 A8 B8 31 12 00 9B A3 (check: XOR of bytes 2 to 5)
   - "@q" resets the peer: its session closes until the opening commands come again. When "@q" begins a
-    chunk after at least 200 ms of silence, it also drops a half-received command and ends firmware mode;
-    in monitor mode it ends the monitor only as a chunk of its own ("@q" typed by hand arrives a key at a
-    time and stays typed input).
-  - In monitor mode a chunk that is exactly "@Keep_alive" is a keep-alive, not typed input.
+    chunk after at least 200 ms of silence, it also ends firmware mode; in monitor mode it ends the
+    monitor only as a chunk of its own ("@q" typed by hand arrives a key at a time and stays typed input).
+  - On UDP, in monitor mode a chunk that is exactly "@Keep_alive" is a keep-alive, not typed input.
   - A UDP peer silent for --udp-idle-timeout seconds is forgotten (the tool sends "@Keep_alive" about
     every 0.8 s while its channel is open).
   - The serial link has one peer. When the tool closes the port, the peer is forgotten (its session, monitor
     or update ends) and output left unread is discarded, so a tool that opens the port again reads the
     reply to its probe first. Output is also dropped once 4 KiB wait unread.
+  --sticky replaces these rules (above).
+
+Traffic (--traffic; all frames with correct check bytes, drawn from --seed):
+  switching    push buttons only: KNX one-byte group writes under control byte BC (81 on and 80 off on
+               a device's first address; on a dimmer's second address 89 then 88 to dim up, 81 then 80
+               to dim down; a shutter moves on its second address, 80 up and 81 down, and stops on its
+               first), SCS command frames each followed by the actuator's status frame.
+  field        what a real installation shows: the push buttons under control bytes BC, B4 and B8,
+               repetitions (control byte with 20 cleared: 9C, 94, 98), the bus acknowledgements (KNX CC,
+               NAK 0C, BUSY C0; SCS A5), group reads (payload 00) and responses (40, 41) on device
+               addresses, sensor values with payloads of 2 to 5 bytes on line 0D (0D/01 temperature,
+               0D/02 brightness, 0D/03 wind, 0D/05 time, 0D/07 energy), system-priority broadcasts (B0),
+               individually addressed management frames, extended frames (3C, 34); on SCS also 6- and
+               9-byte frames and 7-byte frames that are neither command nor status (A8 B1 01 ...).
+  undecodable  only frames the tool's decoder must drop: the acknowledgements, repetitions, system-priority
+               and extended frames (KNX); the acknowledgement, frames of 6 and 9 bytes and 7-byte frames
+               of other kinds (SCS).
+  On SCS a frame of another length has as check byte the XOR of all bytes between A8 and the check byte.
 
 Firmware update ("@" 17):
   The reply is one frame, 05 00 20 00 20 20. Then every block is ten frames (length byte L, 0A 07, L-2
   payload bytes): header 06 0A 07 01 aL aH 40, eight data frames 0A 0A 07 + 8 bytes, trailer
   05 0A 07 02 sL sH (the sum of the 64 data bytes, low byte first), in one piece or in several. Each
-  trailer gets one reply frame: 05 00 20 00 20 20 accepts, 05 00 20 F0 20 20 refuses (a block that is
-  malformed, out of order, outside the image or whose sum is wrong). The end frame 03 0A 07 80 writes the
-  image (63488 bytes, FF where no block came) to --firmware-out and ends update mode.
+  trailer gets one reply frame: 05 00 20 00 20 20 accepts, 05 00 20 F0 20 20 refuses. A block that is
+  malformed, out of order, outside the image or whose sum is wrong is refused and is a protocol error, as
+  are bytes between blocks that are no frame. The end frame 03 0A 07 80 writes the image (63488 bytes, FF
+  where no block came) to --firmware-out and ends update mode.
 
 TCP configuration server (one message per segment, no terminator):
   "#getdevices {}"         -> one record per segment, then "#eof", e.g.
@@ -408,11 +557,30 @@ TCP configuration server (one message per segment, no terminator):
                               (type 1 light, 3 dimmer, 8 shutter, 9 shutter in percent)
   "#putdevice {}" or "#putdevice {"coverpct":"false"}"
                            -> "#ok": an upload begins
-  "#putdevice {"device":...}"
+  "#putdevice {"device":"D","type":"T","maxp":"M","descr":"N"}"
                            -> "#ok"; from the first row of an upload on, its rows replace the list that
-                              the next download serves. A row without a "device" value -> "#err".
-  "#setup {...}"           -> "#ok"
-  any other "#..."         -> "#err"; anything else is ignored.
+                              the next download serves. A row without a device value -> "#err".
+  "#setup {"frequency":"80"}" or "#setup {"frequency":"160"}"
+                           -> "#ok"
+  Every segment must be one of these exactly, keys in this order, values without a double quote. Anything
+  else (a terminator, two messages in one segment, a message split over two, other keys or key order, a
+  row before the upload header, another message) is a protocol error and gets "#err". (--lenient: the
+  messages are found in the stream, keys are read in any order; other "#..." -> "#err", the rest is
+  ignored.)
+
+Control (--control; one command a line on stdin, each answered on stdout by "ok COMMAND" or
+"error: WHY"):
+  rate N                   bus traffic at N telegrams per second from now on
+  flood N S                N telegrams per second for S seconds, then the rate before
+  silent on|off            send nothing on any link (what comes in is still taken), or speak again
+  udp off|on               the UDP link off the network (nothing in or out; peers and sessions go on, until
+                           --udp-idle-timeout forgets them), or back
+  pty vanish|return        the pseudo-terminal disappears (the tool's port hangs up, the symlink goes;
+                           the peer is forgotten unless --sticky), or a new one appears behind the same
+                           symlink
+
+Bytes (--q-reply, --reply): text with C escapes, e.g. "qk\x4BNX" or "k\r\n" (\a \b \f \n \r \t \v \\ \"
+\' \xHH \NNN), or "hex:" and hex digits, e.g. "hex:71 6B".
 
 )") + Installation::helpText() +
            QStringLiteral(R"(

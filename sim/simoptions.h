@@ -1,6 +1,8 @@
 #pragma once
 
+#include "frameshaper.h"
 #include "installation.h"
+#include "trafficmix.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -24,12 +26,17 @@ struct Faults
     bool silent = false;                       // send nothing at all on any link
     std::chrono::milliseconds delay{0};        // every reply leaves this much later
     QSet<QByteArray> refusedCommands;          // answered "e": "0x16", "MX", "F0", "b", "Y0", "l", "MA", "W"
+    QHash<QByteArray, QByteArray> replies;     // the exact reply to one of those, in place of "k" (or banner)
     QHash<int, int> refusedBlocks;             // firmware block number -> times to refuse it
-    int cutEvery = 0;                          // every n-th telegram frame to a peer is cut short
-    int garbageEvery = 0;                      // random bytes after every n-th telegram frame to a peer
+    QHash<int, int> silentBlocks;              // firmware block number -> times to leave it unanswered
+    bool silentUpdateStart = false;            // no reply to "@" 17
+    std::chrono::milliseconds flashTime{0};    // each firmware block's reply leaves this much later
+    FrameShaper::Faults frames;                // cut, emptied, garbaged, split and glued frames
     double flood = 0;                          // telegrams per second, instead of --rate
+    std::chrono::milliseconds floodFor{0};     // how long the flood lasts (0: for ever)
     int tcpDropAfter = -1;                     // close a download after this many records
     bool tcpGlue = false;                      // the whole download in one write
+    int tcpStallAfter = -1;                    // say nothing more on a connection after this many messages
     std::chrono::milliseconds splitQReply{-1}; // reply to "@q" in two pieces this far apart
 };
 
@@ -44,12 +51,17 @@ struct SimOptions
     Endpoint tcp{QHostAddress(QHostAddress::LocalHost), 5045};
     QString ptyPath; // empty: no serial link
     double rate = 2; // telegrams per second
+    TrafficKind traffic = TrafficKind::Switching;
     quint32 seed = 1;
     QString installationFile;
     QString firmwareOut;
     QString transcriptFile;
     std::chrono::milliseconds udpIdleTimeout{10000}; // 0: never forget a peer
     std::chrono::milliseconds tcpGap{10};            // pause after each download record has left
+    bool lenient = false;                            // forgive what breaks the protocol (still reported)
+    std::chrono::milliseconds resyncPause{200};      // silence after which a thrown-off reader starts afresh
+    bool sticky = false;                             // no command and no close ends a session or the monitor
+    bool control = false;                            // take control commands on stdin
     bool quiet = false;
     bool dumpInstallation = false;
     Faults faults;
@@ -71,5 +83,6 @@ QString helpText();
 std::optional<QByteArray> parseByteText(const QString &text);
 // "HOST:PORT", "[IPv6]:PORT", ":PORT" or "PORT" (host 127.0.0.1); port 0 asks for a free port.
 std::optional<Endpoint> parseEndpoint(const QString &text);
-// The name under which an opening command (or "MA", "W") can be refused, from "@MX", "MX", "@0x16", "22" ...
+// The name under which an opening command (or "MA", "W") can be refused or given another reply, from "@MX",
+// "MX", "@0x16", "22" ...
 std::optional<QByteArray> commandName(const QString &text);

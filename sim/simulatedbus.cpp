@@ -7,8 +7,8 @@ constexpr double MinIntervalMs = 5;
 constexpr double MaxIntervalMs = 250;
 } // namespace
 
-SimulatedBus::SimulatedBus(BusModel model, quint32 seed, double rate, QObject *parent)
-    : QObject(parent), m_model(std::move(model)), m_random(seed), m_rate(rate)
+SimulatedBus::SimulatedBus(BusModel model, TrafficMix mix, quint32 seed, double rate, QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_mix(mix), m_random(seed), m_rate(rate)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &SimulatedBus::tick);
@@ -16,10 +16,20 @@ SimulatedBus::SimulatedBus(BusModel model, quint32 seed, double rate, QObject *p
 
 void SimulatedBus::start()
 {
-    if (m_rate <= 0)
+    m_credit = 0;
+    if (m_rate <= 0) {
+        m_timer.stop();
         return;
+    }
     m_timer.start(int(std::clamp(1000.0 / m_rate, MinIntervalMs, MaxIntervalMs)));
-    m_sinceTick.start();
+    m_clock.start();
+    m_lastTickNs = 0;
+}
+
+void SimulatedBus::setRate(double rate)
+{
+    m_rate = rate;
+    start();
 }
 
 BusModel::WriteResult SimulatedBus::check(QByteArrayView telegram) const
@@ -40,7 +50,10 @@ void SimulatedBus::write(const QByteArray &telegram)
 
 void SimulatedBus::tick()
 {
-    const double elapsed = double(m_sinceTick.restart()) / 1000.0;
+    // In nanoseconds: whole milliseconds would lose the fraction of every tick, 8 % of a flood.
+    const qint64 now = m_clock.nsecsElapsed();
+    const double elapsed = double(now - m_lastTickNs) / 1e9;
+    m_lastTickNs = now;
     if (m_anyoneListening && !m_anyoneListening()) {
         m_credit = 0;
         return;
@@ -49,7 +62,7 @@ void SimulatedBus::tick()
     m_credit = std::min(m_credit + m_rate * elapsed, m_rate / 2 + 1);
     while (m_credit >= 1) {
         if (m_pending.empty()) {
-            const QList<QByteArray> event = m_model.randomEvent(m_random);
+            const QList<QByteArray> event = m_mix.next(m_model, m_random);
             if (event.isEmpty())
                 return;
             m_pending.insert(m_pending.end(), event.begin(), event.end());

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "configserver.h"
+#include "controlconsole.h"
 #include "simlog.h"
 #include "simoptions.h"
 #include "transcript.h"
 
 #include <QObject>
+#include <QTimer>
 #include <memory>
 
 class PtyLink;
@@ -14,6 +16,8 @@ class UdpLink;
 
 // The whole gateway: the bus with its installation, the links that were asked for, the device list of the
 // configuration server and the transcript. start() opens everything and returns the ready line.
+// Everything holds the one set of options kept here; the control console changes some of them (silence)
+// while the simulator runs.
 class Simulator : public QObject
 {
 public:
@@ -26,6 +30,9 @@ public:
     const SimLog &log() const { return m_log; }
 
 private:
+    void control(const QString &line);
+    void setRate(double rate);
+
     SimOptions m_options;
     SimLog m_log;
     Transcript m_transcript;
@@ -34,4 +41,7 @@ private:
     std::unique_ptr<UdpLink> m_udp;
     std::unique_ptr<ConfigServer> m_tcp;
     std::unique_ptr<PtyLink> m_pty;
+    ControlConsole m_console;
+    QTimer m_floodEnd;
+    double m_rateAfterFlood = 0;
 };

@@ -10,20 +10,62 @@ quint8 knxCheckByte(QByteArrayView bytesBeforeCheck)
     return quint8(~x);
 }
 
-QByteArray knxGroupWrite(quint16 source, quint8 groupHigh, quint8 groupLow, quint8 value)
+namespace {
+constexpr quint8 GroupAddress = 0x80;
+constexpr quint8 RoutingCounter = 6 << 4;
+constexpr int MaxStandardTpdu = 16;
+
+void appendAddresses(QByteArray &frame, quint16 source, quint16 destination)
 {
-    QByteArray frame;
-    frame.reserve(9);
-    frame.append(char(KnxControl));
     frame.append(char(source >> 8));
     frame.append(char(source & 0xFF));
-    frame.append(char(groupHigh));
-    frame.append(char(groupLow));
-    frame.append(char(0xE1));
-    frame.append(char(0x00));
-    frame.append(char(value));
+    frame.append(char(destination >> 8));
+    frame.append(char(destination & 0xFF));
+}
+} // namespace
+
+QByteArray knxFrame(quint8 control, quint16 source, quint16 destination, bool group, QByteArrayView tpdu)
+{
+    if (tpdu.isEmpty() || tpdu.size() > MaxStandardTpdu)
+        return {};
+    QByteArray frame;
+    frame.append(char(control));
+    appendAddresses(frame, source, destination);
+    frame.append(char((group ? GroupAddress : 0) | RoutingCounter | quint8(tpdu.size() - 1)));
+    frame.append(tpdu);
     frame.append(char(knxCheckByte(frame)));
     return frame;
+}
+
+QByteArray knxExtendedFrame(quint8 control, quint16 source, quint16 destination, bool group,
+                            QByteArrayView tpdu)
+{
+    if (tpdu.isEmpty() || tpdu.size() > 256)
+        return {};
+    QByteArray frame;
+    frame.append(char(control));
+    frame.append(char((group ? GroupAddress : 0) | RoutingCounter));
+    appendAddresses(frame, source, destination);
+    frame.append(char(tpdu.size() - 1));
+    frame.append(tpdu);
+    frame.append(char(knxCheckByte(frame)));
+    return frame;
+}
+
+QByteArray withKnxControl(QByteArrayView frame, quint8 control)
+{
+    if (frame.size() < 2)
+        return frame.toByteArray();
+    QByteArray out = frame.toByteArray();
+    out[0] = char(control);
+    out[out.size() - 1] = char(knxCheckByte(QByteArrayView(out).first(out.size() - 1)));
+    return out;
+}
+
+QByteArray knxGroupWrite(quint16 source, quint8 groupHigh, quint8 groupLow, quint8 value)
+{
+    const char tpdu[] = {0x00, char(value)};
+    return knxFrame(KnxControl, source, quint16(groupHigh << 8 | groupLow), true, QByteArrayView(tpdu, 2));
 }
 
 bool isValidKnxFrame(QByteArrayView frame)
@@ -42,12 +84,24 @@ quint8 scsCheckByte(quint8 b2, quint8 b3, quint8 b4, quint8 b5)
     return b2 ^ b3 ^ b4 ^ b5;
 }
 
+QByteArray scsFrame(QByteArrayView body)
+{
+    quint8 check = 0;
+    for (char c : body)
+        check ^= quint8(c);
+    QByteArray frame;
+    frame.reserve(body.size() + 3);
+    frame.append(char(ScsStart));
+    frame.append(body);
+    frame.append(char(check));
+    frame.append(char(ScsEnd));
+    return frame;
+}
+
 static QByteArray scsFrame(quint8 b2, quint8 b3, quint8 b4, quint8 b5)
 {
-    const char bytes[ScsLength] = {char(ScsStart), char(b2), char(b3),
-                                   char(b4),       char(b5), char(scsCheckByte(b2, b3, b4, b5)),
-                                   char(ScsEnd)};
-    return QByteArray(bytes, ScsLength);
+    const char body[] = {char(b2), char(b3), char(b4), char(b5)};
+    return scsFrame(QByteArrayView(body, 4));
 }
 
 QByteArray scsCommand(quint8 line, quint8 address, quint8 command)

@@ -53,3 +53,10 @@ void Transcript::note(const QString &peer, const QString &text)
         return;
     m_file.write(stamp() + ' ' + peer.toLatin1() + " -- " + text.toLatin1() + '\n');
 }
+
+void Transcript::protocolError(const QString &peer, const QString &text)
+{
+    if (!m_file.isOpen())
+        return;
+    m_file.write(stamp() + ' ' + peer.toLatin1() + " !! protocol error: " + text.toLatin1() + '\n');
+}

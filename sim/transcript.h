@@ -9,6 +9,9 @@
 // time, the seconds since start, the link and peer, the direction and the bytes in hex beside their text
 // (bytes outside printable ASCII shown as "."), 16 bytes to a line. Written through at once, so that the
 // file is complete at any moment. A transcript that was not asked for records nothing.
+//
+// A breach of the protocol by the peer is one line "<time> <seconds> <peer> !! protocol error: <what>",
+// so that a search for "protocol error" finds every one.
 class Transcript
 {
 public:
@@ -19,6 +22,7 @@ public:
 
     void record(const QString &peer, Direction direction, const QByteArray &bytes);
     void note(const QString &peer, const QString &text);
+    void protocolError(const QString &peer, const QString &text);
 
     // The lines of one entry, without the time stamp (public for tests of the layout).
     static QByteArray formatBytes(const QByteArray &bytes);

@@ -61,12 +61,17 @@ UdpLink::Peer &UdpLink::peerFor(const QHostAddress &address, quint16 port)
     m_log.info(QStringLiteral("%1: new peer").arg(name));
     m_transcript.note(name, QStringLiteral("new peer"));
     auto sink = [this, address, port, name](const QByteArray &bytes) {
+        if (!m_online) {
+            m_transcript.note(name, QStringLiteral("%1 byte(s) lost, off the network").arg(bytes.size()));
+            return;
+        }
         m_transcript.record(name, Transcript::Direction::Sent, bytes);
         if (m_socket.writeDatagram(bytes, address, port) != bytes.size())
             m_log.error(QStringLiteral("%1: send failed: %2").arg(name, m_socket.errorString()));
     };
     Peer peer;
-    peer.session = std::make_unique<PeerSession>(name, m_options, m_bus, m_log, sink);
+    peer.session = std::make_unique<PeerSession>(name, PeerSession::Link::Udp, m_options, m_bus, m_log,
+                                                 m_transcript, sink);
     return m_peers.emplace(key, std::move(peer)).first->second;
 }
 
@@ -76,11 +81,27 @@ void UdpLink::readDatagrams()
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
             continue;
+        if (!m_online) {
+            m_transcript.note(QStringLiteral("udp ") +
+                                  peerName(datagram.senderAddress(), quint16(datagram.senderPort())),
+                              QStringLiteral("%1 byte(s) lost, off the network").arg(datagram.data().size()));
+            continue;
+        }
         Peer &peer = peerFor(datagram.senderAddress(), quint16(datagram.senderPort()));
         peer.lastHeard.start();
         m_transcript.record(peer.session->name(), Transcript::Direction::Received, datagram.data());
         peer.session->receive(datagram.data());
     }
+}
+
+void UdpLink::setOnline(bool online)
+{
+    if (online == m_online)
+        return;
+    m_online = online;
+    m_log.info(online ? QStringLiteral("UDP: back on the network") : QStringLiteral("UDP: off the network"));
+    m_transcript.note(QStringLiteral("udp"),
+                      online ? QStringLiteral("back on the network") : QStringLiteral("off the network"));
 }
 
 void UdpLink::forgetIdlePeers()

@@ -16,7 +16,8 @@ class Transcript;
 struct SimOptions;
 
 // The gateway's UDP port. Every sender (address and port) is a peer with its own byte stream and session;
-// replies go back to the sender. A peer silent for the idle time is forgotten.
+// replies go back to the sender. A peer silent for the idle time is forgotten. Taken off the network, the
+// gateway hears nothing and sends nothing (its peers and sessions go on) until it is back.
 class UdpLink : public QObject
 {
 public:
@@ -27,6 +28,8 @@ public:
     bool open(QString *error);
     QString boundAddress() const; // "127.0.0.1:52056"
     bool anySessionOpen() const;
+    void setOnline(bool online);
+    bool online() const { return m_online; }
 
 private:
     struct Peer
@@ -46,4 +49,5 @@ private:
     QUdpSocket m_socket;
     std::map<QString, Peer> m_peers;
     QTimer m_idleTimer;
+    bool m_online = true;
 };

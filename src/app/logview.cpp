@@ -1,6 +1,7 @@
 #include "logview.h"
 
 #include "eventlog.h"
+#include "logdisplay.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,25 +24,6 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
 
-// One cell per byte: control bytes show as a middle dot, a tab as a blank.
-QString displayText(const QByteArray &bytes)
-{
-    QString text = QString::fromLatin1(bytes);
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\t')
-            c = u' ';
-        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            c = QChar(0x00B7);
-    }
-    return text;
-}
-
-QColor fromLogColour(quint32 colour)
-{
-    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
-}
-
 } // namespace
 
 LogView::LogView(const EventLog &log, QWidget *parent) : QAbstractScrollArea(parent), m_log(log)
@@ -62,7 +44,7 @@ void LogView::updateMetrics()
     const QFontMetricsF metrics(font());
     m_lineHeight = qMax(1, qCeil(metrics.lineSpacing()));
     m_ascent = qCeil(metrics.ascent());
-    m_charWidth = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    m_charWidth = LogDisplay::cellWidth(metrics);
     updateScrollRanges();
 }
 
@@ -157,7 +139,7 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
     const qint64 start = text.lineStart(line);
     const qint64 end = text.lineEnd(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
-    const QString shown = displayText(text.mid(start, end - start));
+    const QString shown = LogDisplay::cellText(text.mid(start, end - start));
 
     const qint64 selFrom = qMin(m_anchor, m_position);
     const qint64 selTo = qMax(m_anchor, m_position);
@@ -183,7 +165,8 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
                 continue;
             const bool selected =
                 cuts[k] >= lineSelFrom && cuts[k + 1] <= lineSelTo && lineSelTo > lineSelFrom;
-            painter.setPen(selected ? palette().highlightedText().color() : fromLogColour(runs[i].colour));
+            painter.setPen(selected ? palette().highlightedText().color()
+                                    : LogDisplay::colour(runs[i].colour));
             painter.drawText(QPointF(x0 + qreal(cuts[k] - start) * m_charWidth, baseline),
                              shown.mid(cuts[k] - start, cuts[k + 1] - cuts[k]));
         }

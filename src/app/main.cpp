@@ -59,7 +59,13 @@ int main(int argc, char *argv[])
         QStringLiteral("Press the window's button <name> once it is up (repeatable; "
                        "for demonstrations, e.g. --click query)."),
         QStringLiteral("name"));
-    parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption});
+    const QCommandLineOption printToOption(
+        QStringLiteral("print-to"),
+        QStringLiteral("Print to the PDF file <file> instead of the printer (each print replaces it; "
+                       "for checks and demonstrations, e.g. --print-to log.pdf --click PrintLog)."),
+        QStringLiteral("file"));
+    parser.addOptions(
+        {settingsOption, screenshotOption, quitOption, printLogOption, clickOption, printToOption});
     parser.process(app);
 
     std::unique_ptr<Settings> settings = parser.isSet(settingsOption)
@@ -67,6 +73,7 @@ int main(int argc, char *argv[])
                                              : std::make_unique<Settings>();
     DialogPrompts prompts;
     MainWindow window(*settings, prompts);
+    window.printRun().setPdfFile(parser.value(printToOption));
     window.show();
 
     const QStringList clicks = parser.values(clickOption);

@@ -1,6 +1,9 @@
 #include "mainwindow.h"
 
+#include "configmessages.h"
 #include "devicetablelayout.h"
+#include "gridprinter.h"
+#include "logprinter.h"
 #include "logview.h"
 #include "prompts.h"
 #include "serialdevicesdialog.h"
@@ -165,6 +168,7 @@ void MainWindow::createControls()
     m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
     m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
     m_checkTapPct->setAutoFillBackground(true);
+    m_tapPct.setBox(m_checkTapPct);
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setTimerType(Qt::PreciseTimer);
@@ -179,6 +183,8 @@ void MainWindow::createControls()
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
+    connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
+    connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
     connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -211,16 +217,26 @@ void MainWindow::createMenus()
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("FILE"));
-    file->addAction(QStringLiteral("Load data"))->setObjectName(QStringLiteral("LoadDataMenu"));
-    file->addAction(QStringLiteral("Save data"))->setObjectName(QStringLiteral("SaveDataMenu"));
+    const auto addEntry = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    addEntry(file, "LoadDataMenu", QStringLiteral("Load data"), [this] { m_dataFile.load(this); });
+    addEntry(file, "SaveDataMenu", QStringLiteral("Save data"), [this] { m_dataFile.save(this); });
     file->addSeparator();
-    file->addAction(QStringLiteral("Download data"))->setObjectName(QStringLiteral("DownloadMenu"));
-    file->addAction(QStringLiteral("Upload data"))->setObjectName(QStringLiteral("UploadMenu"));
+    // The configuration link takes the gateway's address from the UDP box when an action starts.
+    addEntry(file, "DownloadMenu", QStringLiteral("Download data"),
+             [this] { m_configLink.startDownload(m_udpText->text()); });
+    addEntry(file, "UploadMenu", QStringLiteral("Upload data"),
+             [this] { m_configLink.startUpload(m_udpText->text()); });
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
     system->setObjectName(QStringLiteral("SYSTEM"));
-    system->addAction(QStringLiteral("80Mhz"))->setObjectName(QStringLiteral("Speed80Menu"));
-    system->addAction(QStringLiteral("160Mhz"))->setObjectName(QStringLiteral("Speed160Menu"));
+    addEntry(system, "Speed80Menu", QStringLiteral("80Mhz"),
+             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup80); });
+    addEntry(system, "Speed160Menu", QStringLiteral("160Mhz"),
+             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup160); });
 }
 
 void MainWindow::startUp()
@@ -310,6 +326,26 @@ QString MainWindow::aboutText()
 void MainWindow::showAbout()
 {
     m_prompts.about(this, QStringLiteral("Ponteva"), aboutText());
+}
+
+void MainWindow::printLog()
+{
+    LogPrinter pages(m_log, m_rich->font());
+    m_printRun.print(this, QStringLiteral("Ponteva log"), pages);
+}
+
+QList<qreal> MainWindow::gridColumnWidths() const
+{
+    QList<qreal> widths;
+    for (int col = 0; col < m_table.cols(); ++col)
+        widths.append(m_grid->columnWidth(col) * 1440.0 / m_grid->logicalDpiX());
+    return widths;
+}
+
+void MainWindow::printGrid()
+{
+    GridPrinter pages(m_table, gridColumnWidths(), m_grid->font());
+    m_printRun.print(this, QStringLiteral("Ponteva device table"), pages);
 }
 
 void MainWindow::setCaption(const QString &caption)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "appstate.h"
+#include "configlink.h"
+#include "datafileactions.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "printrun.h"
 #include "sessioncontrol.h"
+#include "tappctcheckbox.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -44,6 +48,14 @@ public:
     void showAbout();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
+    ConfigLink &configLink() { return m_configLink; }
+
+    // "Print log" and "Print grid".
+    void printLog();
+    void printGrid();
+    PrintRun &printRun() { return m_printRun; }
+    // The grid's column widths as the view lays them out, in twips.
+    QList<qreal> gridColumnWidths() const;
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -71,6 +83,10 @@ private:
     DeviceTable m_table;
     GatewayLink m_link{m_state, m_log, *this};
     SessionControl m_session{m_state, m_link.dispatch()};
+    TapPctCheckBox m_tapPct;
+    ConfigLink m_configLink{m_log, m_table, m_tapPct};
+    DataFileActions m_dataFile{m_settings, m_prompts, m_table};
+    PrintRun m_printRun{m_settings, m_prompts};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

@@ -20,6 +20,19 @@ public:
     virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
     // The devices of COM1 to COM4; nothing when the operator cancels.
     virtual std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) = 0;
+
+    // A file to open or to save; an empty text when the operator cancels.
+    struct FileQuestion
+    {
+        QString title;
+        QString folder;
+        QString defaultSuffix;
+        QString filter;
+        // Saving over a file that exists asks first, unless the caller's own rules say not to.
+        bool confirmOverwrite = true;
+    };
+    virtual QString openFileName(QWidget *parent, const FileQuestion &question) = 0;
+    virtual QString saveFileName(QWidget *parent, const FileQuestion &question) = 0;
 };
 
 // The real dialogs.
@@ -29,4 +42,6 @@ public:
     void message(QWidget *parent, const QString &text) override;
     void about(QWidget *parent, const QString &title, const QString &text) override;
     std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) override;
+    QString openFileName(QWidget *parent, const FileQuestion &question) override;
+    QString saveFileName(QWidget *parent, const FileQuestion &question) override;
 };

@@ -22,9 +22,24 @@ public:
         return devicesAnswer;
     }
 
+    QString openFileName(QWidget *, const FileQuestion &question) override
+    {
+        openQuestions.append(question);
+        return openAnswer;
+    }
+    QString saveFileName(QWidget *, const FileQuestion &question) override
+    {
+        saveQuestions.append(question);
+        return saveAnswer;
+    }
+
     QList<QString> messages;
     QList<QString> aboutTitles;
     QList<QString> aboutTexts;
     QList<QStringList> devicesShown;
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
+    QList<FileQuestion> openQuestions;
+    QList<FileQuestion> saveQuestions;
+    QString openAnswer; // empty: the operator cancels
+    QString saveAnswer;
 };

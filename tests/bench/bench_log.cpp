@@ -8,6 +8,7 @@
 
 #include "eventlog.h"
 #include "logview.h"
+#include "residentmemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,18 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
 
 // A telegram as the receive loop logs it, varied a little so that no two lines are alike.
 QByteArray telegram(qint64 i)

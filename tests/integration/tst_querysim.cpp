@@ -111,6 +111,7 @@ private slots:
         QCOMPARE(tool.state.busMode, BusMode::Unknown);
         QVERIFY2(tool.frontend.messages.isEmpty(), qPrintable(tool.frontend.messages.join(u'\n')));
         QVERIFY(tool.state.SerBuffer.isEmpty());
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
     // The simulator stays usable while the tool closes and reopens its channel: a second query after the
@@ -134,6 +135,7 @@ private slots:
         session.queryClicked();
         QCOMPARE(tool.log.toBytes(), once + once);
         QCOMPARE(tool.state.connectResult, 0);
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 };
 

@@ -54,6 +54,7 @@ private slots:
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
         QCOMPARE(window->state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
     }
 
     void missingDeviceShowsTheComErrorBox()

@@ -60,6 +60,7 @@ public:
         if (!lineCame || !out.contains('\n'))
             return false;
         readyLine = QString::fromLatin1(out.left(out.indexOf('\n')));
+        m_output = out.mid(out.indexOf('\n') + 1);
         static const QRegularExpression pattern(QStringLiteral(
             "^pontebox-sim ready(?: udp=127\\.0\\.0\\.1:(\\d+))?(?: tcp=127\\.0\\.0\\.1:(\\d+))?(?: "
             "pty=(\\S+))?$"));
@@ -91,6 +92,34 @@ public:
         m_errors += m_process.readAllStandardError();
         return m_errors;
     }
+    // How many protocol errors the simulator has reported on stderr so far. The simulator writes a protocol
+    // error before it answers, so once the answer is here, the line is in the pipe: it is drained first.
+    qsizetype protocolErrors()
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        while (m_process.waitForReadyRead(50))
+            m_errors += m_process.readAllStandardError();
+        m_process.setReadChannel(QProcess::StandardOutput);
+        return errors().count("protocol error");
+    }
+
+    // A command on the control console (--control); returns its answer line ("ok ..." or "error: ...").
+    QByteArray control(const QByteArray &command)
+    {
+        m_process.write(command + '\n');
+        QByteArray answer;
+        waitUntil([&] {
+            m_process.waitForReadyRead(20);
+            m_output += m_process.readAllStandardOutput();
+            const qsizetype end = m_output.indexOf('\n');
+            if (end < 0)
+                return false;
+            answer = m_output.left(end);
+            m_output.remove(0, end + 1);
+            return true;
+        });
+        return answer;
+    }
     QProcess &process() { return m_process; }
     // The exit code once the process has ended by itself (-1 when it did not end in time).
     int exitCode()
@@ -109,6 +138,7 @@ private:
     QStringList m_arguments;
     QProcess m_process;
     QByteArray m_errors;
+    QByteArray m_output; // stdout after the ready line
 };
 
 // A tool-like UDP peer on a free local port; what comes back is gathered as one stream and as datagrams.
@@ -211,6 +241,24 @@ inline bool soundKnx(const QByteArray &t)
     for (char c : t)
         x ^= quint8(c);
     return x == 0xFF; // the check byte is the inverted XOR of the others
+}
+
+// The first `count` telegrams of a session opened on a simulator started with `arguments` (empty when the
+// simulator or the session does not come up).
+inline QList<QByteArray> sessionTelegrams(const QStringList &arguments, qsizetype count)
+{
+    SimProcess sim(freeLinks() + arguments);
+    if (!sim.start())
+        return {};
+    UdpPeer peer(sim.udpPort);
+    if (!peer.openSession())
+        return {};
+    QList<QByteArray> frames;
+    peer.waitUntil([&] {
+        frames += takeFrames(peer.stream);
+        return frames.size() >= count;
+    });
+    return frames.mid(0, count);
 }
 
 inline bool soundScs(const QByteArray &t)

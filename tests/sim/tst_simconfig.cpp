@@ -93,6 +93,61 @@ private slots:
         QCOMPARE(buffer, rest);
     }
 
+    void segments_data()
+    {
+        using Kind = ConfigRecords::SegmentVerdict::Kind;
+        QTest::addColumn<QByteArray>("segment");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("problem");
+        const QByteArray row =
+            "#putdevice {\"device\":\"0B12\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
+        QTest::newRow("download") << QByteArray("#getdevices {}") << int(Kind::Download) << "";
+        QTest::newRow("header") << QByteArray("#putdevice {}") << int(Kind::Header) << "";
+        QTest::newRow("header without percent")
+            << QByteArray("#putdevice {\"coverpct\":\"false\"}") << int(Kind::Header) << "";
+        QTest::newRow("row") << row << int(Kind::Row) << "";
+        QTest::newRow("row with empty values and a name with # { } :")
+            << QByteArray(
+                   "#putdevice {\"device\":\"123\",\"type\":\"\",\"maxp\":\"\",\"descr\":\"a #1 {x}: y\"}")
+            << int(Kind::Row) << "";
+        QTest::newRow("80 MHz") << QByteArray("#setup {\"frequency\":\"80\"}") << int(Kind::Setup) << "";
+        QTest::newRow("160 MHz") << QByteArray("#setup {\"frequency\":\"160\"}") << int(Kind::Setup) << "";
+
+        const int invalid = int(Kind::Invalid);
+        QTest::newRow("line end") << QByteArray("#getdevices {}\r\n") << invalid << "terminator";
+        QTest::newRow("trailing zero") << row + '\0' << invalid << "terminator";
+        QTest::newRow("two messages") << QByteArray("#putdevice {}") + row << invalid << "more than one";
+        QTest::newRow("record and eof") << row + "#eof" << invalid << "more than one";
+        QTest::newRow("first half") << row.left(30) << invalid << "cut short";
+        QTest::newRow("first half of a fixed one") << QByteArray("#getdev") << invalid << "cut short";
+        QTest::newRow("second half") << row.mid(30) << invalid << "no message";
+        QTest::newRow("keys in another order")
+            << QByteArray("#putdevice {\"type\":\"1\",\"device\":\"0B12\",\"maxp\":\"100\",\"descr\":\"k\"}")
+            << invalid << "no message";
+        QTest::newRow("blank after the colon")
+            << QByteArray("#putdevice {\"device\": \"0B12\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"k\"}")
+            << invalid << "no message";
+        QTest::newRow("double quote in a name")
+            << QByteArray("#putdevice {\"device\":\"0B12\",\"type\":\"1\",\"maxp\":\"1\",\"descr\":\"a\"b\"}")
+            << invalid << "no message";
+        QTest::newRow("other frequency")
+            << QByteArray("#setup {\"frequency\":\"120\"}") << invalid << "no message";
+        QTest::newRow("unknown") << QByteArray("#frobnicate {}") << invalid << "no message";
+        QTest::newRow("binary") << QByteArray::fromHex("00FF7B7D") << invalid << "no message";
+    }
+    void segments()
+    {
+        QFETCH(QByteArray, segment);
+        QFETCH(int, kind);
+        QFETCH(QString, problem);
+        const auto v = ConfigRecords::readSegment(segment);
+        QCOMPARE(int(v.kind), kind);
+        QVERIFY2(v.problem.contains(problem) && (problem.isEmpty() == v.problem.isEmpty()),
+                 qPrintable(v.problem));
+        if (v.kind == ConfigRecords::SegmentVerdict::Kind::Row && segment.contains("0B12"))
+            QCOMPARE(v.record, (DeviceRecord{"0B12", "1", "100", "kitchen"}));
+    }
+
     void byteTexts_data()
     {
         QTest::addColumn<QString>("text");
@@ -218,8 +273,8 @@ private slots:
         QCOMPARE(o.ptyPath, QStringLiteral("/tmp/x"));
         QCOMPARE(o.faults.refusedCommands, (QSet<QByteArray>{"MX", "0x16"}));
         QCOMPARE(o.faults.refusedBlocks.value(3), 3);
-        QCOMPARE(o.faults.cutEvery, 5);
-        QCOMPARE(o.faults.garbageEvery, 7);
+        QCOMPARE(o.faults.frames.cutEvery, 5);
+        QCOMPARE(o.faults.frames.garbageEvery, 7);
         QCOMPARE(o.trafficRate(), 400.0);
         QCOMPARE(o.faults.tcpDropAfter, 0);
         QVERIFY(o.faults.tcpGlue && o.faults.silent);
@@ -228,6 +283,70 @@ private slots:
         QVERIFY(o.qReply && o.qReply->isEmpty());
         QCOMPARE(o.udpIdleTimeout, std::chrono::milliseconds(0));
         QCOMPARE(o.seed, 4294967295u);
+    }
+
+    void harshOptions()
+    {
+        const OptionsResult r = parseOptions({"s",
+                                              "--lenient",
+                                              "--resync-pause",
+                                              "500",
+                                              "--sticky",
+                                              "--control",
+                                              "--traffic",
+                                              "field",
+                                              "--flood",
+                                              "5000",
+                                              "--flood-for",
+                                              "10",
+                                              "--reply",
+                                              "MX=",
+                                              "--reply",
+                                              "@0x16=K",
+                                              "--reply",
+                                              "W=k\\r\\n",
+                                              "--flash-time",
+                                              "60",
+                                              "--silent-block",
+                                              "4:2",
+                                              "--silent-update-start",
+                                              "--glue-frames",
+                                              "3",
+                                              "--split-frames",
+                                              "4",
+                                              "--split-pause",
+                                              "70",
+                                              "--empty-frames",
+                                              "5",
+                                              "--tcp-stall",
+                                              "2"});
+        QCOMPARE(r.error, QString());
+        const SimOptions &o = r.options;
+        QVERIFY(o.lenient && o.sticky && o.control && o.faults.silentUpdateStart);
+        QCOMPARE(o.resyncPause, std::chrono::milliseconds(500));
+        QCOMPARE(o.traffic, TrafficKind::Field);
+        QCOMPARE(o.trafficRate(), 5000.0);
+        QCOMPARE(o.faults.floodFor, std::chrono::milliseconds(10000));
+        QCOMPARE(o.faults.replies.value("MX", "none"), QByteArray());
+        QCOMPARE(o.faults.replies.value("0x16"), QByteArray("K"));
+        QCOMPARE(o.faults.replies.value("W"), QByteArray("k\r\n"));
+        QVERIFY(!o.faults.replies.contains("F0"));
+        QCOMPARE(o.faults.flashTime, std::chrono::milliseconds(60));
+        QCOMPARE(o.faults.silentBlocks.value(4), 2);
+        QCOMPARE(o.faults.frames.glueEvery, 3);
+        QCOMPARE(o.faults.frames.splitEvery, 4);
+        QCOMPARE(o.faults.frames.splitPause, std::chrono::milliseconds(70));
+        QCOMPARE(o.faults.frames.emptyEvery, 5);
+        QCOMPARE(o.faults.tcpStallAfter, 2);
+
+        // The defaults: strict, not sticky, push-button traffic, no harsh fault.
+        const SimOptions d = parseOptions({"s"}).options;
+        QVERIFY(!d.lenient && !d.sticky && !d.control);
+        QCOMPARE(d.traffic, TrafficKind::Switching);
+        QCOMPARE(d.resyncPause, std::chrono::milliseconds(200));
+        QVERIFY(d.faults.replies.isEmpty() && d.faults.silentBlocks.isEmpty());
+        QCOMPARE(d.faults.flashTime, std::chrono::milliseconds(0));
+        QCOMPARE(d.faults.tcpStallAfter, -1);
     }
 
     void wrongArguments_data()
@@ -248,6 +367,17 @@ private slots:
         QTest::newRow("udp") << QStringList{"--udp", "here:1"} << "--udp";
         QTest::newRow("no link left") << QStringList{"--no-udp", "--no-tcp"} << "no link left";
         QTest::newRow("empty pty path") << QStringList{"--pty", ""} << "--pty";
+        QTest::newRow("traffic") << QStringList{"--traffic", "busy"} << "--traffic";
+        QTest::newRow("reply without =") << QStringList{"--reply", "MX"} << "--reply";
+        QTest::newRow("reply to @q") << QStringList{"--reply", "q=k"} << "--reply";
+        QTest::newRow("reply bytes") << QStringList{"--reply", "MX=hex:1"} << "--reply";
+        QTest::newRow("reply and refusal")
+            << QStringList{"--refuse-command", "MX", "--reply", "MX=k"} << "--refuse-command";
+        QTest::newRow("silent-block form") << QStringList{"--silent-block", "x:1"} << "--silent-block";
+        QTest::newRow("flood-for without flood") << QStringList{"--flood-for", "10"} << "--flood-for";
+        QTest::newRow("resync pause zero") << QStringList{"--resync-pause", "0"} << "--resync-pause";
+        QTest::newRow("glue-frames zero") << QStringList{"--glue-frames", "0"} << "--glue-frames";
+        QTest::newRow("tcp-stall negative") << QStringList{"--tcp-stall", "-1"} << "--tcp-stall";
     }
     void wrongArguments()
     {
@@ -287,6 +417,25 @@ private slots:
                                    "--tcp-glue",
                                    "--split-q-reply",
                                    "--quiet",
+                                   "--lenient",
+                                   "--resync-pause",
+                                   "--sticky",
+                                   "--control",
+                                   "--traffic",
+                                   "--flood-for",
+                                   "--reply",
+                                   "--flash-time",
+                                   "--silent-block",
+                                   "--silent-update-start",
+                                   "--glue-frames",
+                                   "--split-frames",
+                                   "--split-pause",
+                                   "--empty-frames",
+                                   "--tcp-stall",
+                                   "protocol error",
+                                   "pty vanish|return",
+                                   "udp off|on",
+                                   "flood N S",
                                    "pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
     }

@@ -1,5 +1,6 @@
 #include "simclient.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -95,6 +96,65 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(peer.exchange("@q", 9), QByteArray("qkKNX 2.1"));
         QVERIFY(peer.openSession());
+    }
+
+    void flashTakesItsTime()
+    {
+        // Each block's reply leaves 60 ms after its trailer, beyond the tool's 21 ticks of 2 ms.
+        SimProcess sim(freeLinks() + QStringList{"--flash-time", "60"});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
+        for (int offset : {0, 64}) {
+            peer.clear();
+            QElapsedTimer clock;
+            clock.start();
+            peer.send(firmwareBlock(offset, data(offset)));
+            QVERIFY(peer.waitFor(6));
+            QVERIFY2(clock.elapsed() >= 60, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(peer.stream, Accept);
+        }
+    }
+
+    void silencesOnRequest()
+    {
+        // No reply to the update request, none to block 1 the first time; the rest as usual.
+        QTemporaryDir dir;
+        const QString image = dir.filePath("image.bin");
+        SimProcess sim(freeLinks() + QStringList{"--firmware-out", image, "--silent-update-start",
+                                                 "--silent-block", "1:1"});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        peer.send(QByteArray("@") + char(17));
+        QCOMPARE(peer.exchange(firmwareBlock(0, data(1)), 6), Accept); // nothing came before this reply
+        peer.clear();
+        peer.send(firmwareBlock(64, data(2)));
+        QTest::qWait(300);
+        peer.poll();
+        QCOMPARE(peer.stream, QByteArray());
+        QCOMPARE(peer.exchange(firmwareBlock(64, data(2)), 6), Accept);
+        peer.send(EndFrame);
+        QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
+        QCOMPARE(readFile(image).mid(64, 64), data(2));
+        QCOMPARE(sim.protocolErrors(), 0);
+    }
+
+    void faultyUpdatesAreProtocolErrors()
+    {
+        // A spoiled block and bytes between blocks are breaches; a refusal on request is not.
+        QTemporaryDir dir;
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(freeLinks() + QStringList{"--transcript", transcript, "--refuse-block", "0:1"});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
+        QCOMPARE(peer.exchange(firmwareBlock(0, data(3)), 6), Refuse);
+        QCOMPARE(readFile(transcript).count("!! protocol error"), 0);
+        QCOMPARE(peer.exchange(firmwareBlock(0, data(3), 1), 6), Refuse);
+        QVERIFY(readFile(transcript).contains("!! protocol error: firmware block at 0 refused: sum "));
+        QCOMPARE(peer.exchange("\r\n" + firmwareBlock(0, data(3)), 6), Accept);
+        QVERIFY(readFile(transcript).contains("!! protocol error: firmware update: stray byte 0D"));
+        QCOMPARE(readFile(transcript).count("!! protocol error"), 2);
     }
 
     void silentGatewayAnswersNothing()

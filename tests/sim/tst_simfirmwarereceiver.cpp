@@ -37,10 +37,25 @@ const QByteArray EndFrame = QByteArray::fromHex("030A0780");
 QString kinds(const QList<FirmwareReceiver::Outcome> &outcomes)
 {
     QStringList out;
-    for (const auto &o : outcomes)
-        out << (o.kind == Kind::Accepted  ? QStringLiteral("accept")
-                : o.kind == Kind::Refused ? QStringLiteral("refuse")
-                                          : QStringLiteral("end"));
+    for (const auto &o : outcomes) {
+        switch (o.kind) {
+        case Kind::Accepted:
+            out << QStringLiteral("accept");
+            break;
+        case Kind::Refused:
+            out << QStringLiteral("refuse");
+            break;
+        case Kind::Unanswered:
+            out << QStringLiteral("unanswered");
+            break;
+        case Kind::Stray:
+            out << QStringLiteral("stray");
+            break;
+        case Kind::Finished:
+            out << QStringLiteral("end");
+            break;
+        }
+    }
     return out.join(QLatin1Char(' '));
 }
 } // namespace
@@ -159,23 +174,68 @@ private slots:
         QCOMPARE(kinds(receiver.feed(block(256, pattern(7)))), QStringLiteral("accept"));
     }
 
-    void garbageBetweenBlocksSpoilsNothing()
+    void garbageBetweenBlocksIsStrayButSpoilsNothing()
     {
+        // One report for the whole run of stray bytes, whatever pieces it comes in; the block after it is
+        // sound.
         FirmwareReceiver receiver;
-        const QByteArray stream = QByteArray::fromHex("FF0040") + block(0, pattern(8));
-        QCOMPARE(kinds(receiver.feed(stream)), QStringLiteral("accept"));
+        QCOMPARE(kinds(receiver.feed(QByteArray::fromHex("FF00"))), QStringLiteral("stray"));
+        const auto outcomes = receiver.feed(QByteArray::fromHex("40") + block(0, pattern(8)));
+        QCOMPARE(kinds(outcomes), QStringLiteral("accept"));
+        QCOMPARE(kinds(receiver.feed(QByteArray("\r\n") + block(64, pattern(8)))),
+                 QStringLiteral("stray accept"));
+    }
+
+    void framesOutOfPlace_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("reason");
+        const QList<QByteArray> f = blockFrames(320, pattern(11));
+        QTest::newRow("a new header cuts a block short")
+            << f.mid(0, 4).join() + block(384, pattern(11)) << "stray accept"
+            << "cut short by a new header";
+        QTest::newRow("end frame inside a block") << f.mid(0, 3).join() + EndFrame << "stray end"
+                                                  << "end frame inside";
+        QTest::newRow("unknown frame between blocks")
+            << QByteArray::fromHex("050A0799AABB") + block(384, pattern(11)) << "stray accept"
+            << "unknown frame";
+    }
+    void framesOutOfPlace()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QString, expected);
+        QFETCH(QString, reason);
+        FirmwareReceiver receiver;
+        const auto outcomes = receiver.feed(stream);
+        QCOMPARE(kinds(outcomes), expected);
+        QVERIFY2(outcomes.first().reason.contains(reason), qPrintable(outcomes.first().reason));
     }
 
     void refusalsOnRequest()
     {
         // Block 2 (offset 128) is refused twice, then taken; other blocks are not touched.
-        FirmwareReceiver receiver({{2, 2}});
-        QCOMPARE(kinds(receiver.feed(block(128, pattern(9)))), QStringLiteral("refuse"));
+        FirmwareReceiver receiver(FirmwareReceiver::Requests{{{2, 2}}, {}});
+        const auto first = receiver.feed(block(128, pattern(9)));
+        QCOMPARE(kinds(first), QStringLiteral("refuse"));
+        QVERIFY(first.first().onRequest);
         QCOMPARE(kinds(receiver.feed(block(64, pattern(9)))), QStringLiteral("accept"));
         QCOMPARE(kinds(receiver.feed(block(128, pattern(9)))), QStringLiteral("refuse"));
         QCOMPARE(kinds(receiver.feed(block(128, pattern(9)))), QStringLiteral("accept"));
         QCOMPARE(receiver.image().mid(128, 64), pattern(9));
         QCOMPARE(receiver.blocksRefused(), 2);
+        // A refusal for a fault is not one on request.
+        QVERIFY(!receiver.feed(block(192, pattern(9), 1)).first().onRequest);
+    }
+
+    void silencesOnRequest()
+    {
+        // Block 1 goes unanswered once and is not stored then; sent again, it is taken.
+        FirmwareReceiver receiver(FirmwareReceiver::Requests{{}, {{1, 1}}});
+        QCOMPARE(kinds(receiver.feed(block(64, pattern(12)))), QStringLiteral("unanswered"));
+        QCOMPARE(receiver.image().mid(64, 64), QByteArray(64, char(0xFF)));
+        QCOMPARE(kinds(receiver.feed(block(64, pattern(12)))), QStringLiteral("accept"));
+        QCOMPARE(receiver.image().mid(64, 64), pattern(12));
     }
 
     void bytesAfterTheEndStay()

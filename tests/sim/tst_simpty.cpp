@@ -194,6 +194,158 @@ private slots:
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
     }
+
+    void lineSettings_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("stopBits");
+        QTest::addColumn<int>("flowControl");
+        QTest::addColumn<bool>("answered"); // the probe gets its reply unharmed
+        QTest::addColumn<QByteArray>("error");
+        const int none = QSerialPort::NoFlowControl;
+        QTest::newRow("115200 8N1") << QStringList{} << 115200 << 1 << none << true << QByteArray();
+        QTest::newRow("9600") << QStringList{} << 9600 << 1 << none << false << QByteArray("9600 baud");
+        QTest::newRow("57600") << QStringList{} << 57600 << 1 << none << false << QByteArray("57600 baud");
+        // A second stop bit garbles nothing on a real line either; it is still not the gateway's setting.
+        QTest::newRow("two stop bits")
+            << QStringList{} << 115200 << 2 << none << true << QByteArray("2 stop bits");
+        // The gateway never raises CTS: the tool's bytes never leave.
+        QTest::newRow("RTS/CTS") << QStringList{} << 115200 << 1 << int(QSerialPort::HardwareControl) << false
+                                 << QByteArray("RTS/CTS flow control");
+        QTest::newRow("XON/XOFF") << QStringList{} << 115200 << 1 << int(QSerialPort::SoftwareControl) << true
+                                  << QByteArray("XON/XOFF flow control");
+        QTest::newRow("9600, lenient")
+            << QStringList{"--lenient"} << 9600 << 1 << none << true << QByteArray("9600 baud");
+    }
+    void lineSettings()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, baud);
+        QFETCH(int, stopBits);
+        QFETCH(int, flowControl);
+        QFETCH(bool, answered);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(QStringList{"--no-udp", "--no-tcp", "--pty", link, "--transcript", transcript} +
+                       arguments);
+        QVERIFY(sim.start());
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        port.setBaudRate(baud);
+        port.setStopBits(QSerialPort::StopBits(stopBits));
+        port.setFlowControl(QSerialPort::FlowControl(flowControl));
+        port.clearError();
+        port.write("@q");
+        QByteArray got;
+        waitUntil(
+            [&] {
+                got += port.readAll();
+                return got.size() >= 9;
+            },
+            500, &port);
+        QCOMPARE(got == "qkKNX 2.1", answered);
+        if (error.isEmpty()) {
+            QCOMPARE(sim.protocolErrors(), 0);
+            return;
+        }
+        QVERIFY(waitUntil([&] { return readFile(transcript).contains("!! protocol error: line settings"); }));
+        QVERIFY2(readFile(transcript).contains(error), readFile(transcript).constData());
+        // Once for these settings, however many chunks cross; garbled bytes are no commands either.
+        port.write("@q");
+        QTest::qWait(100);
+        QCOMPARE(readFile(transcript).count("!! protocol error: line settings"), 1);
+        QVERIFY(sim.protocolErrors() >= 1);
+    }
+
+    void serialBreaches_data()
+    {
+        QTest::addColumn<QByteArray>("breach");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("line end") << QByteArray("@b\r\n") << QByteArray("bytes that start no command: 0D 0A");
+        QTest::newRow("keep-alive") << QByteArray("@Keep_alive")
+                                    << QByteArray("@Keep_alive, which has no place on this link");
+    }
+    void serialBreaches()
+    {
+        QFETCH(QByteArray, breach);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--transcript", transcript});
+        QVERIFY(sim.start());
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        port.write(breach + "@MX");
+        QVERIFY(waitUntil([&] { return readFile(transcript).contains("!! protocol error: " + error); }));
+        QTest::qWait(400);
+        QByteArray before = port.readAll();
+        QVERIFY(!before.contains("kk")); // "@MX" behind the breach was lost
+        port.write("@MX");
+        QCOMPARE(readUntil(port, 1), QByteArray("k"));
+    }
+
+    void stickyLineKeepsStreaming()
+    {
+        // The tool closes the port in the middle of a session; the gateway goes on, and the reopened port
+        // gets traffic before anything was asked, then the probe reply somewhere among the frames.
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--rate", "200", "--sticky"});
+        QVERIFY(sim.start());
+        {
+            QSerialPort port;
+            QVERIFY(openPort(port, link));
+            port.write(QByteArray("@q@") + char(22) + "@MX@F0@b@Y0@l");
+            QCOMPARE(readUntil(port, 15).left(15), QByteArray("qkKNX 2.1kkkkkk"));
+        }
+        QTest::qWait(200);
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        QByteArray got = readUntil(port, 30);
+        QVERIFY(got.size() >= 30);
+        port.write("@q");
+        got += readUntil(port, 200);
+        QVERIFY(got.contains("qkKNX 2.1"));
+        QVERIFY(!got.startsWith("qk"));
+        QVERIFY(sim.errors().contains("the gateway goes on (sticky)"));
+    }
+
+    void terminalVanishesAndReturns()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--control"});
+        QVERIFY(sim.start());
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        port.write("@q");
+        QCOMPARE(readUntil(port, 9), QByteArray("qkKNX 2.1"));
+
+        QCOMPARE(sim.control("pty vanish"), QByteArray("ok pty vanish"));
+        QVERIFY(!QFileInfo(link).isSymLink());
+        // The tool's port hangs up under it.
+        QVERIFY(waitUntil(
+            [&] {
+                port.write("@q");
+                port.waitForReadyRead(20);
+                port.readAll();
+                return port.error() != QSerialPort::NoError;
+            },
+            WaitMs));
+        port.close();
+        QVERIFY(!port.open(QIODevice::ReadWrite));
+
+        QCOMPARE(sim.control("pty return"), QByteArray("ok pty return"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QSerialPort again;
+        QVERIFY2(openPort(again, link), qPrintable(again.errorString()));
+        again.write("@q");
+        QCOMPARE(readUntil(again, 9), QByteArray("qkKNX 2.1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimPty)

@@ -30,6 +30,7 @@ public:
     {
         return waitUntil([&] { return received.contains(text); });
     }
+    bool connectedNow() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool waitForClose()
     {
         return waitUntil([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
@@ -134,23 +135,113 @@ private slots:
         QCOMPARE(records(down.received).size(), 9);
     }
 
-    void oddMessages()
+    void strictSegments_data()
     {
-        SimProcess sim(freeLinks());
+        QTest::addColumn<QList<QByteArray>>("segments");
+        QTest::addColumn<QByteArray>("replies");
+        QTest::addColumn<QByteArray>("error");
+        const QByteArray header = "#putdevice {}";
+        QTest::newRow("line end") << QList<QByteArray>{"#getdevices {}\r\n"} << QByteArray("#err")
+                                  << QByteArray("a message with a terminator");
+        QTest::newRow("setup without a frequency") << QList<QByteArray>{"#setup {}"} << QByteArray("#err")
+                                                   << QByteArray("no message of the protocol");
+        QTest::newRow("header and row glued") << QList<QByteArray>{header + Kitchen} << QByteArray("#err")
+                                              << QByteArray("more than one message");
+        QTest::newRow("row split over two segments")
+            << QList<QByteArray>{header, Kitchen.left(20), Kitchen.mid(20)} << QByteArray("#ok#err#err")
+            << QByteArray("a message cut short");
+        QTest::newRow("row before the header") << QList<QByteArray>{Kitchen} << QByteArray("#err")
+                                               << QByteArray("a row before the upload header");
+        QTest::newRow("keys in another order")
+            << QList<QByteArray>{header, "#putdevice {\"type\":\"1\",\"device\":\"0B13\",\"maxp\":\"100\","
+                                         "\"descr\":\"kitchen\"}"}
+            << QByteArray("#ok#err") << QByteArray("no message of the protocol");
+        QTest::newRow("unknown") << QList<QByteArray>{"#frobnicate {}"} << QByteArray("#err")
+                                 << QByteArray("no message of the protocol");
+        QTest::newRow("binary") << QList<QByteArray>{QByteArray::fromHex("00FF7B7D0D0A")}
+                                << QByteArray("#err") << QByteArray("no message of the protocol");
+    }
+    void strictSegments()
+    {
+        // Each segment that is not exactly one message is a protocol error, answered "#err"; the connection
+        // and the server carry on.
+        QFETCH(QList<QByteArray>, segments);
+        QFETCH(QByteArray, replies);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(freeLinks() + QStringList{"--transcript", transcript});
         QVERIFY(sim.start());
         TcpPeer peer(sim.tcpPort);
         QVERIFY(peer.connected());
+        for (const QByteArray &segment : segments) {
+            const qsizetype before = peer.received.size();
+            peer.send(segment);
+            QVERIFY(peer.waitUntil([&] { return peer.received.size() > before; }));
+        }
+        QCOMPARE(peer.received, replies);
+        QVERIFY2(readFile(transcript).contains("!! protocol error: " + error),
+                 readFile(transcript).constData());
+        QCOMPARE(sim.protocolErrors(), replies.count("#err"));
+        QVERIFY(peer.ask("#setup {\"frequency\":\"80\"}", "#ok"));
+        QCOMPARE(peer.received, QByteArray("#ok"));
+    }
+
+    void soundConversationsCauseNoError()
+    {
+        SimProcess sim(freeLinks());
+        QVERIFY(sim.start());
+        {
+            TcpPeer up(sim.tcpPort);
+            QVERIFY(up.connected());
+            for (const QByteArray &m :
+                 {QByteArray("#putdevice {\"coverpct\":\"false\"}"), Kitchen, LivingRoom})
+                QVERIFY(up.ask(m, "#ok"));
+        }
+        TcpPeer down(sim.tcpPort);
+        QVERIFY(down.connected());
+        QVERIFY(down.ask("#getdevices {}", "#eof"));
+        QVERIFY(down.ask("#setup {\"frequency\":\"160\"}", "#ok"));
+        QCOMPARE(sim.protocolErrors(), 0);
+    }
+
+    void lenientFindsTheMessages()
+    {
+        // The old forgiving reading: glued and terminated messages are taken apart, garbage is ignored;
+        // every breach is still reported.
+        SimProcess sim(freeLinks() + QStringList{"--lenient"});
+        QVERIFY(sim.start());
+        TcpPeer peer(sim.tcpPort);
+        QVERIFY(peer.connected());
+        QVERIFY(peer.ask("#putdevice {}" + Kitchen, "#ok#ok"));
         QVERIFY(peer.ask("#putdevice {\"device\":\"\",\"type\":\"1\"}", "#err"));
         QVERIFY(peer.ask("#frobnicate {}", "#err"));
-        // Bytes that are no message at all get no answer; the connection and the server carry on.
         peer.received.clear();
         peer.send(QByteArray::fromHex("00FF7B7D0D0A") + QByteArray(5000, 'x'));
         QVERIFY(peer.ask("#setup {}", "#ok"));
         QVERIFY(!peer.received.contains("#err"));
+        QVERIFY(waitUntil([&] { return sim.errors().contains("ignored"); }));
+        QVERIFY(sim.protocolErrors() >= 4);
         TcpPeer other(sim.tcpPort);
         QVERIFY(other.connected());
         QVERIFY(other.ask("#getdevices {}", "#eof"));
-        QVERIFY(waitUntil([&] { return sim.errors().contains("ignored"); }));
+        QCOMPARE(records(other.received), (QList<QByteArray>{Kitchen, "#eof"}));
+    }
+
+    void stalledConversation()
+    {
+        // Three messages, then silence on a connection that stays open; the next connection stalls too.
+        SimProcess sim(freeLinks() + QStringList{"--tcp-stall", "3"});
+        QVERIFY(sim.start());
+        TcpPeer peer(sim.tcpPort);
+        QVERIFY(peer.connected());
+        peer.send("#getdevices {}");
+        QVERIFY(peer.waitUntil([&] { return records(peer.received).size() == 3; }));
+        QTest::qWait(300);
+        QVERIFY(peer.waitUntil([] { return true; }));
+        QCOMPARE(records(peer.received).size(), 3);
+        QVERIFY(peer.connectedNow());
+        QVERIFY(waitUntil([&] { return sim.errors().contains("stalled after 3 message(s)"); }));
     }
 
     void droppedAfterSomeRecords_data()

@@ -62,6 +62,36 @@ private slots:
         QVERIFY(Telegrams::isValidKnxFrame(QByteArray::fromHex("BC11010B13E200810129")));
     }
 
+    void knxFrames_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("expected");
+        // B0^11^FA^00^00^E1^01^00 = BB, inverted 44: an individual address read to everybody.
+        QTest::newRow("system broadcast")
+            << Telegrams::knxFrame(0xB0, 0x11FA, 0x0000, true, QByteArray::fromHex("0100"))
+            << QByteArray::fromHex("B011FA0000E1010044");
+        // Individual destination, no length: 60; B0^11^FA^11^05^60^80 = AF, inverted 50.
+        QTest::newRow("connect to 1.1.5")
+            << Telegrams::knxFrame(0xB0, 0x11FA, 0x1105, false, QByteArray::fromHex("80"))
+            << QByteArray::fromHex("B011FA1105608050");
+        // 3C^E0^12^01^0D^09^02^00^80^41 = 08, inverted F7.
+        QTest::newRow("extended") << Telegrams::knxExtendedFrame(0x3C, 0x1201, 0x0D09, true,
+                                                                 QByteArray::fromHex("008041"))
+                                  << QByteArray::fromHex("3CE012010D0902008041F7");
+        // A repetition: control 9C, and the check byte moves by the same bit.
+        QTest::newRow("repeated") << Telegrams::withKnxControl(QByteArray::fromHex("BC11010B13E100812B"),
+                                                               0x9C)
+                                  << QByteArray::fromHex("9C11010B13E100810B");
+        QTest::newRow("TPDU too long for a standard frame")
+            << Telegrams::knxFrame(0xBC, 0x1101, 0x0B13, true, QByteArray(17, 'x')) << QByteArray();
+    }
+    void knxFrames()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(frame.toHex(' ').toUpper(), expected.toHex(' ').toUpper());
+    }
+
     void scsFrames()
     {
         // 31^00^12^00 = 23; the off partner flips bit 0 in command and check.
@@ -72,6 +102,9 @@ private slots:
         // B8^31^12^00 = 9B.
         QCOMPARE(Telegrams::scsStatus(0x12, 0x31, 0x00), QByteArray::fromHex("A8B83112"
                                                                              "009BA3"));
+        // A frame of another length: EC^41^12^03^05^00 = B9.
+        QCOMPARE(Telegrams::scsFrame(QByteArray::fromHex("EC4112030500")),
+                 QByteArray::fromHex("A8EC4112030500B9A3"));
         // Dimmer on at level 5: 5D; B8^41^12^5D = B6.
         QCOMPARE(Telegrams::scsStatus(0x12, 0x41, 0x5D), QByteArray::fromHex("A8B84112"
                                                                              "5DB6A3"));

@@ -41,18 +41,7 @@ private slots:
     void sessionTrafficIsSoundAndReproducible()
     {
         const auto firstTelegrams = [](const QStringList &extra) {
-            SimProcess sim(freeLinks() + QStringList{"--rate", "200"} + extra);
-            if (!sim.start())
-                return QList<QByteArray>();
-            UdpPeer peer(sim.udpPort);
-            if (!peer.openSession())
-                return QList<QByteArray>();
-            QList<QByteArray> frames;
-            peer.waitUntil([&] {
-                frames += takeFrames(peer.stream);
-                return frames.size() >= 20;
-            });
-            return frames.mid(0, 20);
+            return sessionTelegrams(QStringList{"--rate", "200"} + extra, 20);
         };
         const QList<QByteArray> a = firstTelegrams({"--seed", "11"});
         QCOMPARE(a.size(), 20);
@@ -161,10 +150,11 @@ private slots:
         QByteArray bad = on;
         bad[8] = char(0x2C);
         peer.send("@W" + QByteArray(1, char(bad.size())) + bad);
-        peer.send("@W" + QByteArray(1, char(17)));
         peer.send("@b");
-        QVERIFY(peer.waitFor(3));
-        QCOMPARE(peer.stream, QByteArray("eek"));
+        QVERIFY(peer.waitFor(2));
+        QCOMPARE(peer.stream, QByteArray("ek"));
+        // A refused telegram is the bus's business, not a breach of the protocol.
+        QCOMPARE(sim.protocolErrors(), 0);
 
         // The light is on now: the monitor's device list says so.
         peer.clear();

@@ -1,0 +1,8 @@
+#include "chosenfolder.h"
+
+#include <QFileInfo>
+
+QString chosenFolder(const QString &filePath)
+{
+    return QFileInfo(filePath).absolutePath();
+}

@@ -1,0 +1,191 @@
+#include "devicetable.h"
+#include "mainwindow.h"
+#include "pdfcheck.h"
+#include "recordingprompts.h"
+#include "settings.h"
+
+#include <QHeaderView>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A window on a settings file of its own, on a system without printers, so that no test reaches a real
+// one.
+struct Fixture
+{
+    Fixture()
+    {
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        window = std::make_unique<MainWindow>(*settings, prompts);
+        window->printRun().setPrinterLookup([] { return QPrinterInfo(); });
+    }
+    void click(const char *button) const { window->findChild<QPushButton *>(QLatin1String(button))->click(); }
+    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    QString stored(const QString &key) const
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        return raw.value(QStringLiteral("InitValues/") + key).toString();
+    }
+
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestPrintButtons : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printLogPrintsTheLog()
+    {
+        Fixture f;
+        f.window->printRun().setPdfFile(f.file("log.pdf"));
+        f.window->log().LogPrint("communication on COM2:");
+        f.window->log().LogPrintHex(QByteArray::fromHex("A80111"));
+        f.click("PrintLog");
+
+        QCOMPARE(PdfCheck::allLines(f.file("log.pdf")),
+                 (QStringList{QStringLiteral("communication on COM2:"), QStringLiteral("A8 01 11")}));
+        QVERIFY(f.prompts.saveQuestions.isEmpty());
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    // The widths are the view's as laid out at the moment of printing.
+    void printGridTakesTheViewsColumnWidths()
+    {
+        Fixture f;
+        f.window->printRun().setPdfFile(f.file("grid.pdf"));
+        DeviceTable &table = f.window->table();
+        table.findGridRow(QStringLiteral("0B"), QStringLiteral("12"));
+        table.setText(1, DeviceTable::DeviceName, QStringLiteral("LIVINGROOMLAMPNUMBER"));
+        auto *grid = f.window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+
+        grid->setColumnWidth(DeviceTable::DeviceName, 30);
+        QCOMPARE(f.window->gridColumnWidths().value(DeviceTable::DeviceName),
+                 30 * 1440.0 / grid->logicalDpiX());
+        f.click("Print");
+        const QString cut = PdfCheck::pageLines(f.file("grid.pdf")).value(0).value(1);
+        QVERIFY2(cut.startsWith(QStringLiteral("0B 12 LIV")) &&
+                     !cut.contains(QStringLiteral("LIVINGROOMLAMPNUMBER")),
+                 qPrintable(cut));
+
+        grid->setColumnWidth(DeviceTable::DeviceName, 400);
+        f.click("Print");
+        QCOMPARE(PdfCheck::pageLines(f.file("grid.pdf")).value(0).value(1),
+                 QStringLiteral("0B 12 LIVINGROOMLAMPNUMBER"));
+    }
+
+    void withoutAPrinterAPdfFileIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Print log") << "PrintLog";
+        QTest::newRow("Print grid") << "Print";
+    }
+
+    void withoutAPrinterAPdfFileIsAskedFor()
+    {
+        QFETCH(QString, button);
+        Fixture f;
+        QDir(f.dir.path()).mkdir(QStringLiteral("prints"));
+        const QString chosen = f.dir.filePath(QStringLiteral("prints/chosen.pdf"));
+
+        // Cancelled: nothing printed.
+        f.click(qPrintable(button));
+        QCOMPARE(f.prompts.saveQuestions.size(), 1);
+        const Prompts::FileQuestion asked = f.prompts.saveQuestions.first();
+        QVERIFY(asked.title.contains(QStringLiteral("PDF")));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("pdf"));
+        QVERIFY(asked.filter.contains(QStringLiteral("*.pdf")));
+        QVERIFY(!QFile::exists(chosen));
+        QVERIFY(f.prompts.messages.isEmpty());
+
+        // Chosen: printed there, and the folder is offered the next time.
+        f.prompts.saveAnswer = chosen;
+        f.click(qPrintable(button));
+        QCOMPARE(PdfCheck::pageCount(chosen), 1);
+        QCOMPARE(f.stored(QStringLiteral("PrintDir")), QFileInfo(chosen).absolutePath());
+        f.prompts.saveAnswer.clear();
+        f.click(qPrintable(button));
+        QCOMPARE(f.prompts.saveQuestions.size(), 3);
+        QCOMPARE(f.prompts.saveQuestions.last().folder, QFileInfo(chosen).absolutePath());
+    }
+
+    // A long log: the window's events go on while it prints, a dialog shows the pages done, and its
+    // Cancel stops the print with nothing written.
+    void longPrintShowsProgressAndCancels()
+    {
+        Fixture f;
+        const QString pdf = f.file("log.pdf");
+        f.window->printRun().setPdfFile(pdf);
+        for (int i = 0; i < 100000; ++i)
+            f.window->log().LogPrintHex(QByteArray::fromHex("BC11010B13E1008152"));
+
+        QString shown;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *dialog = f.window->findChild<QProgressDialog *>();
+            if (!dialog || !dialog->isVisible() || dialog->value() < 2)
+                return;
+            shown = dialog->labelText();
+            dialog->cancel();
+        });
+        watch.start(20);
+        f.click("PrintLog");
+        watch.stop();
+
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Printing page (\\d+) of (\\d+)$")).match(shown);
+        QVERIFY2(match.hasMatch(), qPrintable(shown));
+        QVERIFY(match.captured(1).toInt() < match.captured(2).toInt());
+        QVERIFY(match.captured(2).toInt() > 1000); // a hundred lines or less a page
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(f.prompts.messages.isEmpty());
+        QVERIFY(!f.window->printRun().printing());
+    }
+
+    void aFailedPrintIsTold()
+    {
+        Fixture f;
+        f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("no such folder/log.pdf"));
+        f.click("PrintLog");
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages.first().startsWith(QStringLiteral("Printing failed: ")),
+                 qPrintable(f.prompts.messages.first()));
+    }
+
+    // The program itself, as a demonstration runs it: printing goes to the file named on its command line.
+    void commandLineSendsPrintingToAFile()
+    {
+        QTemporaryDir dir;
+        {
+            QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+            raw.setValue(QStringLiteral("InitValues/ComPort"), QStringLiteral("3"));
+        }
+        const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
+        QProcess ponteva;
+        ponteva.start(QStringLiteral(PONTEVA_PATH),
+                      {QStringLiteral("--settings"), dir.filePath(QStringLiteral("settings.ini")),
+                       QStringLiteral("--print-to"), pdf, QStringLiteral("--click"),
+                       QStringLiteral("PrintLog"), QStringLiteral("--quit-after"), QStringLiteral("2")});
+        QVERIFY(ponteva.waitForFinished(60000));
+        QCOMPARE(ponteva.exitCode(), 0);
+        QCOMPARE(PdfCheck::allLines(pdf), QStringList{QStringLiteral("communication on COM3:")});
+    }
+};
+
+QTEST_MAIN(TestPrintButtons)
+#include "tst_printbuttons.moc"
