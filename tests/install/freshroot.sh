@@ -52,7 +52,9 @@ if [[ -z $(find "$tarball" -mmin "-$max_age_minutes" 2>/dev/null) ]]; then
   step "debootstrap $variant $suite $arch from $mirror (cached as $tarball)"
   making=$(mktemp -d "$cache/making.XXXXXX")
   trap 'rm -rf --one-file-system "$making"' EXIT
-  debootstrap --variant="$variant" --arch="$arch" --keyring="$keyring" "$suite" "$making/root" "$mirror" \
+  # In a mount namespace of its own, so that nothing it mounts outlives it, even when it fails.
+  unshare --mount --propagation private -- \
+    debootstrap --variant="$variant" --arch="$arch" --keyring="$keyring" "$suite" "$making/root" "$mirror" \
     >"$making/debootstrap.log" 2>&1 || {
     tail -30 "$making/debootstrap.log" >&2
     fail "debootstrap failed"
