@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 // than a screen refresh are folded into the next paint.
 constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
+const QColor markColour(255, 226, 84);
 
 } // namespace
 
@@ -147,6 +148,7 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
     const qint64 lineSelTo = qBound(start, selTo, end);
     // A selection that runs on past this line's end marks the line end too.
     const bool selectsLineEnd = selFrom <= end && selTo > end;
+    paintMarks(painter, start, end, x0, y);
     if (lineSelTo > lineSelFrom || selectsLineEnd) {
         const qreal left = x0 + qreal(lineSelFrom - start) * m_charWidth;
         const qreal right = x0 + qreal(lineSelTo - start) * m_charWidth + (selectsLineEnd ? m_charWidth : 0);
@@ -171,6 +173,51 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
                              shown.mid(cuts[k] - start, cuts[k + 1] - cuts[k]));
         }
     }
+}
+
+void LogView::paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y)
+{
+    if (m_marks.matchesNothing())
+        return;
+    // Only the columns in sight: a line of monitor output can be long.
+    const qint64 n = m_marks.length();
+    const auto firstColumn = qint64(horizontalScrollBar()->value() / m_charWidth);
+    const auto columns = qint64(viewport()->width() / m_charWidth) + 2;
+    const qint64 from = qMax(start, start + firstColumn - n);
+    const qint64 to = qMin(end, start + firstColumn + columns + n);
+    const qreal width = qreal(n) * m_charWidth;
+    for (auto at = m_marks.firstIn(m_log.text(), from, to); at;
+         at = m_marks.firstIn(m_log.text(), *at + 1, to))
+        painter.fillRect(QRectF(x0 + qreal(*at - start) * m_charWidth, y, width, m_lineHeight), markColour);
+}
+
+void LogView::setMarks(const LogSearch &search)
+{
+    m_marks = search;
+    viewport()->update();
+}
+
+void LogView::showRange(qint64 from, qint64 to)
+{
+    const LogText &text = m_log.text();
+    updateScrollRanges();
+    const qint64 line = text.lineAt(qBound<qint64>(0, from, text.size()));
+    QScrollBar *vbar = verticalScrollBar();
+    const qint64 first = firstVisibleLine();
+    if (line < first || line >= first + visibleLineCount())
+        vbar->setValue(int(qBound<qint64>(0, line - visibleLineCount() / 2, qint64(vbar->maximum()))));
+
+    QScrollBar *hbar = horizontalScrollBar();
+    const qreal left = qreal(from - text.lineStart(line)) * m_charWidth;
+    const qreal right = qreal(to - text.lineStart(line)) * m_charWidth + 2 * textMargin;
+    const int width = viewport()->width();
+    if (left < hbar->value())
+        hbar->setValue(qFloor(left));
+    else if (right > hbar->value() + width)
+        hbar->setValue(qMin(qFloor(left), qCeil(right) - width));
+    // After the scrolling, which judges anew whether the view is at the end.
+    m_followEnd = false;
+    viewport()->update();
 }
 
 qint64 LogView::positionAt(QPoint point) const

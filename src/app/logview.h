@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logsearch.h"
+
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 
@@ -19,11 +21,19 @@ public:
     void setSelection(qint64 anchor, qint64 position);
     QByteArray selectedBytes() const;
     bool hasSelection() const { return m_anchor != m_position; }
+    qint64 selectionStart() const { return qMin(m_anchor, m_position); }
     void selectAll();
     void copy() const;
 
     qint64 firstVisibleLine() const;
+    int visibleLineCount() const;
     bool followsEnd() const { return m_followEnd; }
+
+    // Marks every match of the search in the lines shown; a search that matches nothing marks nothing.
+    void setMarks(const LogSearch &search);
+    // Brings the bytes [from, to) of one line into sight (a line out of sight comes to the middle) and
+    // stops following the end, so that new lines do not carry them away.
+    void showRange(qint64 from, qint64 to);
 
 signals:
     // A character typed while the pane has the focus, as its Latin-1 code (Enter 13, Backspace 8).
@@ -46,9 +56,9 @@ private:
     void showNewText();
     void updateScrollRanges();
     void updateMetrics();
-    int visibleLineCount() const;
     qint64 positionAt(QPoint point) const;
     void paintLine(QPainter &painter, qint64 line, int y);
+    void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
 
     const EventLog &m_log;
     int m_lineHeight = 1;
@@ -60,4 +70,5 @@ private:
     bool m_followEnd = true;
     bool m_showQueued = false;
     QElapsedTimer m_sincePaint;
+    LogSearch m_marks;
 };

@@ -4,6 +4,7 @@
 #include "settings.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
@@ -56,8 +57,8 @@ int main(int argc, char *argv[])
         QStringLiteral("print-log"), QStringLiteral("Write the log to standard output when quitting."));
     const QCommandLineOption clickOption(
         QStringLiteral("click"),
-        QStringLiteral("Press the window's button <name> once it is up (repeatable; "
-                       "for demonstrations, e.g. --click query)."),
+        QStringLiteral("Press the window's button or menu entry <name> once it is up (repeatable; "
+                       "for demonstrations, e.g. --click query or --click FindMenu)."),
         QStringLiteral("name"));
     const QCommandLineOption printToOption(
         QStringLiteral("print-to"),
@@ -81,8 +82,10 @@ int main(int argc, char *argv[])
         for (const QString &name : clicks) {
             if (auto *button = window.findChild<QAbstractButton *>(name))
                 button->click();
+            else if (auto *action = window.findChild<QAction *>(name))
+                action->trigger();
             else
-                std::fprintf(stderr, "There is no button %s\n", qPrintable(name));
+                std::fprintf(stderr, "There is no button or menu entry %s\n", qPrintable(name));
         }
     });
 

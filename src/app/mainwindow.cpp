@@ -2,15 +2,19 @@
 
 #include "configmessages.h"
 #include "devicetablelayout.h"
+#include "findbar.h"
 #include "gridprinter.h"
+#include "logfile.h"
 #include "logprinter.h"
 #include "logview.h"
 #include "prompts.h"
+#include "savefileprompt.h"
 #include "serialdevicesdialog.h"
 #include "settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -112,6 +116,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     setFont(DeviceTableLayout::measureFont());
     createControls();
     createMenus();
+    createLogMenus();
     startUp();
 }
 
@@ -145,6 +150,9 @@ void MainWindow::createControls()
     m_rich = new LogView(m_log, client);
     m_rich->setObjectName(QStringLiteral("Rich"));
     m_rich->setFont(DeviceTableLayout::cellFont());
+    m_findBar = new FindBar(m_log, *m_rich, client);
+    m_findBar->hide();
+    connect(m_findBar, &FindBar::openChanged, this, &MainWindow::placeControls);
 
     m_openb = makeButton(client, "Openb", QStringLiteral("Open channel"));
     m_closeb = makeButton(client, "Closeb", QStringLiteral("Close channel"));
@@ -237,6 +245,54 @@ void MainWindow::createMenus()
              [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup80); });
     addEntry(system, "Speed160Menu", QStringLiteral("160Mhz"),
              [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup160); });
+}
+
+namespace {
+const QString timestampsKey = QStringLiteral("Timestamps");
+const QString logFolderKey = QStringLiteral("LogDir");
+} // namespace
+
+void MainWindow::createLogMenus()
+{
+    QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("FILE"));
+    file->addSeparator();
+    QAction *save = file->addAction(QStringLiteral("Save log..."));
+    save->setObjectName(QStringLiteral("SaveLogMenu"));
+    connect(save, &QAction::triggered, this, &MainWindow::saveLog);
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("VIEW"));
+    QAction *timestamps = view->addAction(QStringLiteral("Timestamps"));
+    timestamps->setObjectName(QStringLiteral("TimestampsMenu"));
+    timestamps->setCheckable(true);
+    // Before start-up writes its first line.
+    timestamps->setChecked(m_settings.value(timestampsKey) == QLatin1String("1"));
+    m_log.setTimestamps(timestamps->isChecked());
+    connect(timestamps, &QAction::toggled, this, &MainWindow::setTimestamps);
+    QAction *find = view->addAction(QStringLiteral("Find in log..."));
+    find->setObjectName(QStringLiteral("FindMenu"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, m_findBar, &FindBar::open);
+}
+
+void MainWindow::setTimestamps(bool on)
+{
+    m_log.setTimestamps(on);
+    m_settings.setValue(timestampsKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void MainWindow::saveLog()
+{
+    const QString path = askSaveFile(this, m_settings, m_prompts, logFolderKey,
+                                     {QStringLiteral("Save log"),
+                                      {},
+                                      QStringLiteral("txt"),
+                                      QStringLiteral("Log files (*.txt *.log);;All files (*)")});
+    if (path.isEmpty())
+        return;
+    if (const auto failure = LogFile::save(m_log.text(), path))
+        m_prompts.message(this, QStringLiteral("The log could not be saved to %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), *failure));
 }
 
 void MainWindow::startUp()
@@ -422,6 +478,14 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     placeControls();
 }
 
+void MainWindow::placeLog(const QRect &area)
+{
+    // The find bar, while open, takes the bottom of the log's place.
+    const int bar = m_findBar->isHidden() ? 0 : qMin(m_findBar->sizeHint().height(), area.height() / 2);
+    m_rich->setGeometry(area.adjusted(0, 0, 0, -bar));
+    m_findBar->setGeometry(area.left(), area.bottom() + 1 - bar, area.width(), bar);
+}
+
 void MainWindow::placeControls()
 {
     // At the start-up size every control stands at its place; a larger window gives the extra room to
@@ -438,7 +502,7 @@ void MainWindow::placeControls()
         return QRect(twipsX(p.left), twipsY(p.top), twipsX(p.width), twipsY(p.height));
     };
     m_grid->setGeometry(rect(gridPlace).adjusted(0, 0, gridExtra, extraH));
-    m_rich->setGeometry(rect(richPlace).adjusted(gridExtra, 0, extraW, extraH));
+    placeLog(rect(richPlace).adjusted(gridExtra, 0, extraW, extraH));
     const std::pair<QWidget *, Place> bottom[] = {
         {m_openb, openbPlace},           {m_closeb, closebPlace},          {m_print, printPlace},
         {m_udpFrame, udpFramePlace},     {m_firmware, firmwarePlace},      {m_query, queryPlace},

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+class FindBar;
 class LogView;
 class Prompts;
 class Settings;
@@ -57,6 +58,11 @@ public:
     // The grid's column widths as the view lays them out, in twips.
     QList<qreal> gridColumnWidths() const;
 
+    // File > "Save log...": the log's bytes to a file the operator names.
+    void saveLog();
+    // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
+    void setTimestamps(bool on);
+
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
     int twipsX(int twips) const;
@@ -69,6 +75,8 @@ protected:
 private:
     void createControls();
     void createMenus();
+    void createLogMenus();
+    void placeLog(const QRect &area);
     void startUp();
     void restoreSerialDevices();
     void placeControls();
@@ -90,6 +98,7 @@ private:
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
+    FindBar *m_findBar = nullptr;
     QPushButton *m_openb = nullptr;
     QPushButton *m_closeb = nullptr;
     QPushButton *m_print = nullptr;

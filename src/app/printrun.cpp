@@ -1,14 +1,13 @@
 #include "printrun.h"
 
-#include "chosenfolder.h"
 #include "printtarget.h"
 #include "prompts.h"
+#include "savefileprompt.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
-#include <QStandardPaths>
 
 #include <chrono>
 
@@ -32,15 +31,13 @@ std::unique_ptr<PrintTarget> PrintRun::chooseTarget(QWidget *parent, const QStri
     if (!printer.isNull())
         return std::make_unique<PrinterTarget>(printer, title);
 
-    QString folder = m_settings.value(pdfFolderKey);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path =
-        m_prompts.saveFileName(parent, {QStringLiteral("Print to PDF file"), folder, QStringLiteral("pdf"),
-                                        QStringLiteral("PDF files (*.pdf)")});
+    const QString path = askSaveFile(parent, m_settings, m_prompts, pdfFolderKey,
+                                     {QStringLiteral("Print to PDF file"),
+                                      {},
+                                      QStringLiteral("pdf"),
+                                      QStringLiteral("PDF files (*.pdf)")});
     if (path.isEmpty())
         return nullptr;
-    m_settings.setValue(pdfFolderKey, chosenFolder(path));
     return std::make_unique<PdfFileTarget>(path, title);
 }
 

@@ -2,9 +2,51 @@
 
 #include "hexstring.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
-EventLog::EventLog(QObject *parent) : QObject(parent)
+namespace {
+
+// "hh:mm:ss.zzz " by hand: formatting through QTime::toString costs more than the rest of a log write.
+QByteArray stampOf(QTime time)
+{
+    char stamp[] = "00:00:00.000 ";
+    const auto put = [&stamp](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            stamp[i] = char('0' + value % 10);
+    };
+    put(0, time.hour(), 2);
+    put(3, time.minute(), 2);
+    put(6, time.second(), 2);
+    put(9, time.msec(), 3);
+    return QByteArray(stamp, sizeof stamp - 1);
+}
+
+// The local time of day. Finding the local time costs a few microseconds, more than a log write: it is
+// done once a second, and the milliseconds are counted on from it.
+class LocalTimeOfDay
+{
+public:
+    QTime operator()()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 second = now >= 0 ? now / 1000 : (now - 999) / 1000;
+        if (second != m_second || !m_secondStart.isValid()) {
+            m_second = second;
+            m_secondStart = QDateTime::fromSecsSinceEpoch(second).time();
+        }
+        return m_secondStart.addMSecs(int(now - second * 1000));
+    }
+
+private:
+    qint64 m_second = 0;
+    QTime m_secondStart;
+};
+
+} // namespace
+
+EventLog::EventLog(QObject *parent) : QObject(parent), m_clock(LocalTimeOfDay())
 {
     m_runs.push_back({0, 0});
 }
@@ -34,8 +76,33 @@ void EventLog::append(QByteArrayView bytes, quint32 colour)
         else
             m_runs.push_back({m_text.size(), colour});
     }
-    m_text.append(bytes);
+    if (m_timestamps)
+        appendStamped(bytes);
+    else
+        m_text.append(bytes);
     emit appended();
+}
+
+void EventLog::appendStamped(QByteArrayView bytes)
+{
+    QByteArray stamp; // the time of this write, read once it starts a line
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (atLineStart()) {
+            if (stamp.isEmpty())
+                stamp = stampOf(m_clock());
+            m_text.append(stamp);
+        }
+        const qsizetype lineFeed = bytes.indexOf('\n', done);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed + 1;
+        m_text.append(bytes.sliced(done, end - done));
+        done = end;
+    }
+}
+
+bool EventLog::atLineStart() const
+{
+    return m_text.size() == 0 || m_text.at(m_text.size() - 1) == '\n';
 }
 
 std::vector<EventLog::ColourRun> EventLog::colourRuns(qint64 from, qint64 to) const

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTime>
 
+#include <functional>
 #include <vector>
 
 // The operator's running record: every step, command and reply. Writes always go to the very end,
@@ -13,6 +15,11 @@
 //
 // Colours are 0x00BBGGRR (red in the lowest byte), as the gateway tool has always passed them; 0 is black.
 // Text is stored as Latin-1 bytes, so gateway bytes and monitor output keep every byte value.
+//
+// With timestamps on, every line begins with the local time "hh:mm:ss.zzz " of the write that starts it.
+// A line starts at the first byte written after a line feed (or at the top of the log), so a command's
+// echo and the reply written after it share one stamp, and text holding line ends gets one on each line.
+// The stamp is part of the stored text: what is shown, copied, saved and printed carries it.
 class EventLog : public QObject
 {
     Q_OBJECT
@@ -59,6 +66,12 @@ public:
     // The bytes as hex pairs, each followed by a blank, then CR LF.
     void LogPrintHex(const QByteArray &The_Data, quint32 ThisColor = 0);
 
+    void setTimestamps(bool on) { m_timestamps = on; }
+    bool timestamps() const { return m_timestamps; }
+    using Clock = std::function<QTime()>;
+    // Where the stamps take the time from; the local time of day unless a test hands in its own clock.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     const LogText &text() const { return m_text; }
     QByteArray toBytes() const { return m_text.text(); }
     // The colour runs that cover [from, to): the run in force at `from` first.
@@ -70,7 +83,11 @@ signals:
 
 private:
     void append(QByteArrayView bytes, quint32 colour);
+    void appendStamped(QByteArrayView bytes);
+    bool atLineStart() const;
 
     LogText m_text;
+    bool m_timestamps = false;
+    Clock m_clock;
     std::vector<ColourRun> m_runs; // starts ascending; a new run only where the colour changes
 };

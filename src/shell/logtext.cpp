@@ -58,6 +58,13 @@ char LogText::at(qint64 pos) const
     return m_chunks[static_cast<size_t>(pos / ChunkSize)][static_cast<size_t>(pos % ChunkSize)];
 }
 
+LogText::Block LogText::blockAt(qint64 pos) const
+{
+    const qint64 start = pos - pos % ChunkSize;
+    const qint64 length = std::min(ChunkSize, m_size - start);
+    return {start, QByteArrayView(m_chunks[static_cast<size_t>(pos / ChunkSize)].get(), length)};
+}
+
 QByteArray LogText::mid(qint64 pos, qint64 length) const
 {
     pos = std::clamp<qint64>(pos, 0, m_size);

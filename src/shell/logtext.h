@@ -33,6 +33,15 @@ public:
     QByteArray line(qint64 line) const { return mid(lineStart(line), lineEnd(line) - lineStart(line)); }
     QByteArray text() const { return mid(0, m_size); }
 
+    // The stored block that holds position pos (0 <= pos < size()), read in place: its first position and
+    // its bytes up to the end of the block or of the text. Blocks follow each other without gaps.
+    struct Block
+    {
+        qint64 start;
+        QByteArrayView bytes;
+    };
+    Block blockAt(qint64 pos) const;
+
     // Bytes reserved by the store (for the memory benchmark).
     qint64 capacityBytes() const;
 

@@ -1,4 +1,5 @@
 #include "devicetablelayout.h"
+#include "findbar.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "recordingprompts.h"
@@ -6,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
 #include <QTableView>
@@ -200,9 +203,10 @@ private slots:
         Fixture f;
         const QList<QPair<QString, QList<QString>>> menus = {
             {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices..."}},
-            {"FILE", {"Load data", "Save data", "Download data", "Upload data"}},
-            {"SYSTEM", {"80Mhz", "160Mhz"}}};
-        const QList<QString> titles = {"Communication", "File", "System"};
+            {"FILE", {"Load data", "Save data", "Download data", "Upload data", "Save log..."}},
+            {"SYSTEM", {"80Mhz", "160Mhz"}},
+            {"VIEW", {"Timestamps", "Find in log..."}}};
+        const QList<QString> titles = {"Communication", "File", "System", "View"};
         for (int i = 0; i < menus.size(); ++i) {
             auto *menu = f.window->menuBar()->findChild<QMenu *>(menus[i].first);
             QVERIFY2(menu, qPrintable(menus[i].first));
@@ -391,6 +395,97 @@ private slots:
         for (const char *always : {"Print", "PrintLog", "cmdAbout", "cmdExit", "CheckTapPct"})
             QVERIFY2(f.window->findChild<QWidget *>(QLatin1String(always))->isVisibleTo(f.window.get()),
                      always);
+    }
+
+    void timestampsAreKeptInTheSettings()
+    {
+        {
+            Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}});
+            QAction *timestamps = f.action("TimestampsMenu");
+            QVERIFY(timestamps->isCheckable());
+            QVERIFY(!timestamps->isChecked());
+            EventLog &log = f.window->log();
+            QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n"));
+
+            log.setClock([] { return QTime(23, 59, 59, 999); });
+            timestamps->trigger();
+            QCOMPARE(f.stored(QStringLiteral("Timestamps")), QStringLiteral("1"));
+            f.action("Comm_2")->trigger();
+            QCOMPARE(log.toBytes(),
+                     QByteArray("communication on COM4:\r\n23:59:59.999 communication on COM2:\r\n"));
+
+            timestamps->trigger();
+            QCOMPARE(f.stored(QStringLiteral("Timestamps")), QStringLiteral("0"));
+            f.action("Comm_1")->trigger();
+            QVERIFY(log.toBytes().endsWith("COM2:\r\ncommunication on COM1:\r\n"));
+        }
+        // On from the first line start-up writes.
+        Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}, {QStringLiteral("Timestamps"), "1"}});
+        QVERIFY(f.action("TimestampsMenu")->isChecked());
+        const QString log = QString::fromLatin1(f.window->log().toBytes());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "
+                                                   "communication on COM4:\r\n$"))
+                     .match(log)
+                     .hasMatch(),
+                 qPrintable(log));
+    }
+
+    void saveLogWritesTheLogsBytes()
+    {
+        Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}});
+        EventLog &log = f.window->log();
+        log.LogPrintContSer(QByteArray("@MX\x01\xe9\r", 6));
+        log.LogPrint("k");
+        QAction *save = f.action("SaveLogMenu");
+
+        save->trigger(); // cancelled
+        QCOMPARE(f.prompts.saveQuestions.size(), 1);
+        QCOMPARE(f.prompts.saveQuestions[0].title, QStringLiteral("Save log"));
+        QCOMPARE(f.stored(QStringLiteral("LogDir")), QStringLiteral("<missing>"));
+
+        const QString path = f.dir.filePath(QStringLiteral("site.log"));
+        f.prompts.saveAnswer = path;
+        save->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\n"));
+        QCOMPARE(f.stored(QStringLiteral("LogDir")), f.dir.path());
+        QVERIFY(f.prompts.messages.isEmpty());
+        // Saving writes nothing into the log itself.
+        QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\n"));
+
+        f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("gone/site.log"));
+        save->trigger();
+        QCOMPARE(f.prompts.saveQuestions.last().folder, f.dir.path());
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages[0].startsWith(QStringLiteral("The log could not be saved to ")),
+                 qPrintable(f.prompts.messages[0]));
+        QVERIFY(f.prompts.messages[0].contains(QStringLiteral("site.log: ")));
+    }
+
+    void findBarTakesTheBottomOfTheLog()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto *rich = f.control<LogView>("Rich");
+        auto *bar = f.control<FindBar>("FindBar");
+        const QRect place = rich->geometry();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(f.action("FindMenu")->shortcut(), QKeySequence(QKeySequence::Find));
+
+        QTest::keyClick(rich, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->findChild<QLineEdit *>(QStringLiteral("FindText"))->hasFocus());
+        QCOMPARE(rich->geometry().topLeft(), place.topLeft());
+        QCOMPARE(rich->width(), place.width());
+        QVERIFY(rich->height() < place.height());
+        QCOMPARE(bar->geometry(), QRect(place.left(), rich->geometry().bottom() + 1, place.width(),
+                                        place.height() - rich->height()));
+
+        QTest::keyClick(bar->findChild<QLineEdit *>(QStringLiteral("FindText")), Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(rich->geometry(), place);
     }
 
     void aboutBox()

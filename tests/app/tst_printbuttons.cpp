@@ -4,6 +4,7 @@
 #include "recordingprompts.h"
 #include "settings.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QProcess>
 #include <QProgressDialog>
@@ -62,6 +63,19 @@ private slots:
                  (QStringList{QStringLiteral("communication on COM2:"), QStringLiteral("A8 01 11")}));
         QVERIFY(f.prompts.saveQuestions.isEmpty());
         QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    // The time that starts each line is part of the log: the paper shows it as the pane does.
+    void printedLogCarriesTheTimestamps()
+    {
+        Fixture f;
+        f.window->printRun().setPdfFile(f.file("log.pdf"));
+        f.window->log().setClock([] { return QTime(9, 5, 7, 42); });
+        f.window->findChild<QAction *>(QStringLiteral("TimestampsMenu"))->trigger();
+        f.window->log().LogPrintContSer("@MX");
+        f.window->log().LogPrint("k");
+        f.click("PrintLog");
+        QCOMPARE(PdfCheck::allLines(f.file("log.pdf")), QStringList{QStringLiteral("09:05:07.042 @MXk")});
     }
 
     // The widths are the view's as laid out at the moment of printing.

@@ -7,6 +7,7 @@
 #include "simprocess.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,11 +19,12 @@ class TestWindowQuery : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    std::unique_ptr<MainWindow> windowOn(const QString &device, bool timestamps = false)
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
         m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
         m_settings->setValue(QStringLiteral("Com1Device"), device);
+        m_settings->setValue(QStringLiteral("Timestamps"), timestamps ? QStringLiteral("1") : QString());
         return std::make_unique<MainWindow>(*m_settings, m_prompts);
     }
 
@@ -55,6 +57,31 @@ private slots:
         QCOMPARE(window->state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
         QVERIFY2(sim.protocolErrors().isEmpty(), qPrintable(sim.protocolErrors()));
+    }
+
+    // Every line of the query carries the time it was written, the lines inside the gateway's reply
+    // included; the bytes between the stamps are those of a log without them.
+    void timestampsOnEveryLine()
+    {
+        SimProcess sim({QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
+        QVERIFY2(sim.start(), qPrintable(sim.errors()));
+        auto window = windowOn(sim.ptyPath, true);
+        const QByteArray startUp = window->log().toBytes();
+        static const QRegularExpression stamped(
+            QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d communication on COM1:\r\n$"));
+        QVERIFY2(stamped.match(QString::fromLatin1(startUp)).hasMatch(), startUp.constData());
+
+        window->log().setClock([] { return QTime(14, 3, 9, 7); });
+        window->findChild<QPushButton *>(QStringLiteral("query"))->click();
+        QCOMPARE(window->log().toBytes().mid(startUp.size()),
+                 QByteArray("14:03:09.007 COM port initialize\r\n"
+                            "14:03:09.007 TRYING communication\r\n"
+                            "14:03:09.007 response: qkKNX 2.1\r\n"
+                            "14:03:09.007 ready\r\n"
+                            "14:03:09.007 OK!! - firmware version is KNX 2.1\r\n"
+                            "14:03:09.007 ready\r\n"
+                            "14:03:09.007 SERIAL CHANNEL CLOSED\r\n"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva"));
     }
 
     void missingDeviceShowsTheComErrorBox()

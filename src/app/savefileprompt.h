@@ -1,0 +1,11 @@
+#pragma once
+
+#include "prompts.h"
+
+class Settings;
+
+// Asks the operator for a file to save, opening in the folder of the last file chosen for the same purpose:
+// that folder is kept in the settings under `folderKey` (the user's documents until one is chosen), and
+// replaces the question's own. An empty text when the operator cancels.
+QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+                    Prompts::FileQuestion question);
