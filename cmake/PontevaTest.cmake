@@ -11,8 +11,11 @@ function(ponteva_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${PONTEVA_TIMEOUT_FACTOR}")
+  set(env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=${home}/config XDG_RUNTIME_DIR=${home}/run HOME=${home})
+  list(APPEND env ${PONTEVA_TEST_ENVIRONMENT})
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/run;HOME=${home}"
+    ENVIRONMENT "${env}"
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}")
   if(T_RESOURCE_LOCK)

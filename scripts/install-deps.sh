@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, only those missing; packages
-# named as arguments are added to the list (scripts/fuzz.sh adds its compiler this way).
+# named as arguments are added to the list (scripts/fuzz.sh adds its compiler this way,
+# the fresh-root test debootstrap).
 # As root it installs them itself, otherwise through sudo; without either it says what to install.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-qpa-plugins
+  qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
   xvfb xauth fonts-dejavu-core fonts-liberation2
   poppler-utils srecord
   libbenchmark-dev
+  dpkg-dev groff-base desktop-file-utils
   "$@"
 )
 

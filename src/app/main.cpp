@@ -1,3 +1,4 @@
+#include "appicon.h"
 #include "mainwindow.h"
 #include "prompts.h"
 #include "settings.h"
@@ -35,6 +36,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Ponteva"));
     QApplication::setOrganizationName(QStringLiteral("Ponteva"));
     QApplication::setApplicationVersion(QStringLiteral("4.0"));
+    QApplication::setWindowIcon(applicationIcon());
+    // Ties the window to the installed desktop entry (its icon and name in task bars on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("ponteva"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Commissioning and watching the Pontebox gateway."));
