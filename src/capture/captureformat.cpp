@@ -41,9 +41,13 @@ int number(QByteArrayView text, qsizetype at, qsizetype digits)
 
 QByteArray formatTime(const QDateTime &time)
 {
-    const QDate date = time.date();
-    const QTime clock = time.time();
+    // The local time's offset is looked up once; the wall clock follows from it in UTC, which costs nothing
+    // more (each local date or time asked of a QDateTime is a look-up of its own).
     const int offset = time.offsetFromUtc();
+    const QDateTime wall =
+        QDateTime::fromMSecsSinceEpoch(time.toMSecsSinceEpoch() + offset * 1000LL, Qt::UTC);
+    const QDate date = wall.date();
+    const QTime clock = wall.time();
     const int offsetMinutes = (offset < 0 ? -offset : offset) / 60;
     std::array<char, 48> text{};
     const int length =
