@@ -1,7 +1,6 @@
 #include "buscaptureactions.h"
 
 #include "appstate.h"
-#include "chosenfolder.h"
 #include "eventlog.h"
 #include "gatewaylink.h"
 #include "prompts.h"
@@ -10,7 +9,6 @@
 #include "settings.h"
 
 #include <QDir>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -76,18 +74,6 @@ bool BusCaptureActions::idle() const
     return m_state.linkMode == LinkMode::Idle && m_state.fwState == 0 && !m_link.busy();
 }
 
-QString BusCaptureActions::chooseCapture(QWidget *parent)
-{
-    Prompts::FileQuestion question{QStringLiteral("Replay bus"), m_settings.value(captureDirKey),
-                                   QStringLiteral("txt"), captureFilter};
-    if (question.folder.isEmpty())
-        question.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = m_prompts.openFileName(parent, question);
-    if (!path.isEmpty())
-        m_settings.setValue(captureDirKey, chosenFolder(path));
-    return path;
-}
-
 void BusCaptureActions::replayClicked(QWidget *parent)
 {
     if (replaying()) {
@@ -100,7 +86,9 @@ void BusCaptureActions::replayClicked(QWidget *parent)
         m_prompts.message(parent, busy);
         return;
     }
-    const QString path = chooseCapture(parent);
+    const QString path =
+        askOpenFile(parent, m_settings, m_prompts, captureDirKey,
+                    {QStringLiteral("Replay bus"), {}, QStringLiteral("txt"), captureFilter});
     if (path.isEmpty())
         return;
     const std::optional<ReplayPace> pace = m_prompts.replayPace(parent, path);

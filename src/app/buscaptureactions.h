@@ -49,7 +49,6 @@ private:
     void stopRecording();
     // Nothing else uses the link, the log or the table the way a replay does.
     bool idle() const;
-    QString chooseCapture(QWidget *parent);
     void replayFinished();
 
     Settings &m_settings;
