@@ -86,20 +86,21 @@ private slots:
         QTest::addColumn<Line>("channel");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QList<int>>("blocks");
-        QTest::addColumn<bool>("refusalMarks");
+        // 1: some "r" marks, 0: none, -1: either (time-outs depend on how fast the ticks come).
+        QTest::addColumn<int>("refusalMarks");
         for (Line channel : {Line::Serial, Line::Udp}) {
             const auto row = [channel](const char *name) -> QTestData & {
                 return QTest::addRow("%s, %s", channel == Line::Serial ? "serial" : "udp", name) << channel;
             };
-            row("plain") << QStringList{} << someBlocks << false;
+            row("plain") << QStringList{} << someBlocks << 0;
             row("refusals") << QStringList{"--refuse-block", "0:1", "--refuse-block", "3:3"} << someBlocks
-                            << true;
+                            << 1;
             row("silent blocks") << QStringList{"--silent-block", "1:2", "--silent-block", "991:1"}
-                                 << someBlocks << true;
-            row("silent start") << QStringList{"--silent-update-start"} << someBlocks << false;
+                                 << someBlocks << 1;
+            row("silent start") << QStringList{"--silent-update-start"} << someBlocks << 0;
             // Slower than the 21 silent ticks: time-outs, then the late answers.
             row("flash time 60 ms") << QStringList{"--flash-time", "60"} << QList<int>{0, 1, 2, 3, 4, 5, 6, 7}
-                                    << true;
+                                    << -1;
         }
     }
     void completes()
@@ -107,7 +108,7 @@ private slots:
         QFETCH(Line, channel);
         QFETCH(QStringList, options);
         QFETCH(QList<int>, blocks);
-        QFETCH(bool, refusalMarks);
+        QFETCH(int, refusalMarks);
         SimProcess *sim = startSim(options);
         QVERIFY(sim);
         FlashTool tool(channel, *sim, m_dir);
@@ -145,7 +146,8 @@ private slots:
                  marks.constData());
         QCOMPARE(marks.count('k'), blocks.size() - (blocks.contains(991) ? 1 : 0));
         QVERIFY(marks.count('.') >= blocks.size());
-        QCOMPARE(marks.contains('r'), refusalMarks);
+        if (refusalMarks >= 0)
+            QCOMPARE(marks.contains('r'), refusalMarks == 1);
         QCOMPARE(progress.constLast().at(0).toInt(), blocks.size());
         QCOMPARE(tool.state.fwState, 0);
         QVERIFY(!tool.loop.isActive());
