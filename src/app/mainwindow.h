@@ -7,6 +7,7 @@
 #include "devicecommands.h"
 #include "devicetable.h"
 #include "eventlog.h"
+#include "firmwareupdate.h"
 #include "frontend.h"
 #include "gatewaylink.h"
 #include "printrun.h"
@@ -19,6 +20,8 @@
 #include <QMainWindow>
 
 class FindBar;
+class FirmwareActions;
+class FirmwareProgress;
 class LogView;
 class Prompts;
 class Settings;
@@ -56,6 +59,7 @@ public:
     ReceiveLoop &receiveLoop() { return m_loop; }
     const TelegramStore &rowTlg() const { return m_rowTlg; }
     ConfigLink &configLink() { return m_configLink; }
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
 
     // "Print log" and "Print grid".
     void printLog();
@@ -85,6 +89,7 @@ private:
     void createMenus();
     void createLogMenus();
     void createCaptureMenus();
+    void lockWhileFirmwareRuns();
     void placeLog(const QRect &area);
     void startUp();
     void restoreSerialDevices();
@@ -104,6 +109,7 @@ private:
     SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
     SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
     DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
+    FirmwareUpdate m_firmwareUpdate{m_state, m_link, m_log, *this, m_loop};
     TapPctCheckBox m_tapPct;
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
@@ -126,6 +132,8 @@ private:
     QPushButton *m_cmdExit = nullptr;
     QPushButton *m_cmdAbout = nullptr;
     QCheckBox *m_checkTapPct = nullptr;
+    FirmwareProgress *m_firmwareProgress = nullptr;
+    FirmwareActions *m_firmwareActions = nullptr;
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
