@@ -267,7 +267,7 @@ void MainWindow::lockWhileFirmwareRuns()
     // What would use the gateway's link or the configuration link, or switch the channel under the update.
     QList<QAction *> actions;
     for (const char *name :
-         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu"})
+         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu", "ReplayBusMenu"})
         actions.append(menuBar()->findChild<QAction *>(QLatin1String(name)));
     actions += m_channelActions;
     m_firmwareActions->lockWhileRunning({m_openb, m_firmware, m_query, m_serMonitor}, actions);
