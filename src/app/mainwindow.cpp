@@ -121,6 +121,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     createControls();
     createMenus();
     createLogMenus();
+    createCaptureMenus();
     lockWhileFirmwareRuns();
     startUp();
 }
@@ -266,7 +267,7 @@ void MainWindow::lockWhileFirmwareRuns()
     // What would use the gateway's link or the configuration link, or switch the channel under the update.
     QList<QAction *> actions;
     for (const char *name :
-         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu"})
+         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu", "ReplayBusMenu"})
         actions.append(menuBar()->findChild<QAction *>(QLatin1String(name)));
     actions += m_channelActions;
     m_firmwareActions->lockWhileRunning({m_openb, m_firmware, m_query, m_serMonitor}, actions);
@@ -298,6 +299,32 @@ void MainWindow::createLogMenus()
     find->setObjectName(QStringLiteral("FindMenu"));
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, m_findBar, &FindBar::open);
+}
+
+void MainWindow::createCaptureMenus()
+{
+    QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("FILE"));
+    const auto addToggle = [this, file](const char *name, const QString &caption, auto handler,
+                                        auto changed) {
+        QAction *action = file->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        // Checked while it runs; the check follows what runs, not the click.
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            action->setChecked(!action->isChecked());
+            (m_busCapture.*handler)(this);
+        });
+        connect(&m_busCapture, changed, action, &QAction::setChecked);
+    };
+    addToggle("RecordBusMenu", QStringLiteral("Record bus..."), &BusCaptureActions::recordClicked,
+              &BusCaptureActions::recordingChanged);
+    addToggle("ReplayBusMenu", QStringLiteral("Replay bus..."), &BusCaptureActions::replayClicked,
+              &BusCaptureActions::replayingChanged);
+    // What would use the link, the log or the table beside a replay waits for its end.
+    connect(&m_busCapture, &BusCaptureActions::replayingChanged, this, [this](bool on) {
+        for (QPushButton *button : {m_openb, m_firmware, m_query, m_serMonitor})
+            button->setEnabled(!on);
+    });
 }
 
 void MainWindow::setTimestamps(bool on)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appstate.h"
+#include "buscaptureactions.h"
 #include "configlink.h"
 #include "datafileactions.h"
 #include "devicecommands.h"
@@ -71,6 +72,8 @@ public:
     void saveLog();
     // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
     void setTimestamps(bool on);
+    // File > "Record bus..." and "Replay bus...".
+    BusCaptureActions &busCapture() { return m_busCapture; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -85,6 +88,7 @@ private:
     void createControls();
     void createMenus();
     void createLogMenus();
+    void createCaptureMenus();
     void lockWhileFirmwareRuns();
     void placeLog(const QRect &area);
     void startUp();
@@ -110,6 +114,8 @@ private:
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
     PrintRun m_printRun{m_settings, m_prompts};
+    BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log,
+                                   m_table,    m_rowTlg,  m_loop,  this};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;

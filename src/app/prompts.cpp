@@ -1,10 +1,14 @@
 #include "prompts.h"
 
+#include "capturereplay.h"
 #include "serialdevicesdialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -56,4 +60,23 @@ QString DialogPrompts::openFileName(QWidget *parent, const FileQuestion &questio
 QString DialogPrompts::saveFileName(QWidget *parent, const FileQuestion &question)
 {
     return askFileName(parent, question, QFileDialog::AcceptSave);
+}
+
+std::optional<ReplayPace> DialogPrompts::replayPace(QWidget *parent, const QString &file)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Replay bus"),
+                    QStringLiteral("Replay the frames of %1 at once, or with the gaps between them as they "
+                                   "were recorded?")
+                        .arg(QFileInfo(file).fileName()),
+                    QMessageBox::Cancel, parent);
+    box.setDetailedText(QDir::toNativeSeparators(file));
+    QPushButton *atOnce = box.addButton(QStringLiteral("At once"), QMessageBox::AcceptRole);
+    QPushButton *recorded = box.addButton(QStringLiteral("At the recorded pace"), QMessageBox::AcceptRole);
+    box.setDefaultButton(atOnce);
+    box.exec();
+    if (box.clickedButton() == atOnce)
+        return ReplayPace::AtOnce;
+    if (box.clickedButton() == recorded)
+        return ReplayPace::Recorded;
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QWidget;
+enum class ReplayPace : quint8;
 
 // Every question and message box the window puts to the operator goes through here, so that tests can
 // answer them without a modal dialog.
@@ -35,6 +36,10 @@ public:
     };
     virtual QString openFileName(QWidget *parent, const FileQuestion &question) = 0;
     virtual QString saveFileName(QWidget *parent, const FileQuestion &question) = 0;
+
+    // How to replay the bus capture `file`: at once or at the recorded pace; nothing when the operator
+    // cancels.
+    virtual std::optional<ReplayPace> replayPace(QWidget *parent, const QString &file) = 0;
 };
 
 // The real dialogs.
@@ -47,4 +52,5 @@ public:
     bool confirm(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const FileQuestion &question) override;
     QString saveFileName(QWidget *parent, const FileQuestion &question) override;
+    std::optional<ReplayPace> replayPace(QWidget *parent, const QString &file) override;
 };

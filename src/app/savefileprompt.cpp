@@ -5,14 +5,31 @@
 
 #include <QStandardPaths>
 
-QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
-                    Prompts::FileQuestion question)
+namespace {
+
+QString askFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+                Prompts::FileQuestion question, bool saving)
 {
     question.folder = settings.value(folderKey);
     if (question.folder.isEmpty())
         question.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = prompts.saveFileName(parent, question);
+    const QString path =
+        saving ? prompts.saveFileName(parent, question) : prompts.openFileName(parent, question);
     if (!path.isEmpty())
         settings.setValue(folderKey, chosenFolder(path));
     return path;
+}
+
+} // namespace
+
+QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+                    Prompts::FileQuestion question)
+{
+    return askFile(parent, settings, prompts, folderKey, std::move(question), true);
+}
+
+QString askOpenFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+                    Prompts::FileQuestion question)
+{
+    return askFile(parent, settings, prompts, folderKey, std::move(question), false);
 }

@@ -9,3 +9,6 @@ class Settings;
 // replaces the question's own. An empty text when the operator cancels.
 QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
                     Prompts::FileQuestion question);
+// The same for a file to open.
+QString askOpenFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+                    Prompts::FileQuestion question);

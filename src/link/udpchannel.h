@@ -36,6 +36,7 @@ public:
     // The text of the window's address box: an IPv4 or IPv6 address, or a name. Read by the next connect.
     void setGatewayAddress(const QString &text) { m_gatewayText = text; }
     QString gatewayAddress() const { return m_gatewayText; }
+    quint16 gatewayPort() const { return m_ports.gateway; }
 
     // Takes the next datagram from the gateway into udpBufferIn, if one is waiting, dropping any from other
     // addresses before it. Never waits.

@@ -41,8 +41,8 @@ FirmwareUpdate::Result FirmwareUpdate::run(const QString &hexFile, const Confirm
         m_log.LogPrint("firmware update refused: an update is already running");
         return Result::Refused;
     }
-    // The session and the monitor hold the channel and the timer.
-    if (m_state.linkMode != LinkMode::Idle)
+    // The session and the monitor hold the channel and the timer; a replay writes the log.
+    if (m_state.linkMode != LinkMode::Idle || m_state.replaying)
         return Result::Refused;
     // The dialog, the question and the connect's waits all run event loops.
     const QScopedValueRollback<bool> preparing(m_preparing, true);

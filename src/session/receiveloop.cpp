@@ -5,8 +5,7 @@
 #include "eventlog.h"
 #include "firmwaretransfer.h"
 #include "gatewaylink.h"
-#include "knxdecoder.h"
-#include "scsdecoder.h"
+#include "sessionframe.h"
 #include "telegramstore.h"
 
 #include <QScopedValueRollback>
@@ -93,11 +92,7 @@ qint64 ReceiveLoop::readFrame()
     if (m_rxData.isEmpty())
         return taken;
 
-    m_log.LogPrintHex(m_rxData);
-    if (m_state.busMode == BusMode::Knx)
-        decodeKnxTlg(m_rxData, m_table, m_rowTlg);
-    else if (m_state.busMode == BusMode::Scs)
-        decodeScsTlg(m_rxData, m_table, m_rowTlg);
+    handleSessionFrame(m_rxData, m_state.busMode, m_log, m_table, m_rowTlg);
     emit frameHandled(m_rxData);
     return taken;
 }

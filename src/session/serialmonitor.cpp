@@ -19,7 +19,7 @@ void SerialMonitor::serMonitorClicked()
         return;
     const QScopedValueRollback<bool> running(m_running, true);
     // A session is ended with its own button; a firmware transfer holds the channel and the timer.
-    if (m_state.linkMode == LinkMode::Idle && m_state.fwState == 0)
+    if (m_state.linkMode == LinkMode::Idle && m_state.fwState == 0 && !m_state.replaying)
         monitorOn();
     else if (m_state.linkMode == LinkMode::Monitor)
         monitorOff();

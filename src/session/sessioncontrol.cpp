@@ -15,8 +15,9 @@ SessionControl::SessionControl(AppState &state, ChannelDispatch &dispatch, Event
 
 bool SessionControl::mayStart() const
 {
-    // A firmware transfer runs from the idle window on the same channel and timer.
-    return !m_running && m_state.linkMode == LinkMode::Idle && m_state.fwState == 0;
+    // A firmware transfer runs from the idle window on the same channel and timer; a replay writes the same
+    // log and table.
+    return !m_running && m_state.linkMode == LinkMode::Idle && m_state.fwState == 0 && !m_state.replaying;
 }
 
 void SessionControl::openClicked()

@@ -30,4 +30,7 @@ struct AppState
     BusMode busMode = BusMode::Unknown;
     // Step of a firmware transfer (20 while blocks go out). Written by the firmware transfer.
     qint16 fwState = 0;
+    // A recorded bus is being replayed into the log and the table: no session, monitor or transfer may
+    // start meanwhile. Written by the replay.
+    bool replaying = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capturereplay.h"
 #include "prompts.h"
 
 #include <QList>
@@ -39,6 +40,12 @@ public:
         return saveAnswer;
     }
 
+    std::optional<ReplayPace> replayPace(QWidget *, const QString &file) override
+    {
+        paceQuestions.append(file);
+        return paceAnswer;
+    }
+
     QList<QString> messages;
     QList<QString> aboutTitles;
     QList<QString> aboutTexts;
@@ -50,4 +57,6 @@ public:
     QList<FileQuestion> saveQuestions;
     QString openAnswer; // empty: the operator cancels
     QString saveAnswer;
+    QList<QString> paceQuestions;
+    std::optional<ReplayPace> paceAnswer; // nothing: the operator cancels
 };

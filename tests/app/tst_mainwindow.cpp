@@ -203,7 +203,9 @@ private slots:
         Fixture f;
         const QList<QPair<QString, QList<QString>>> menus = {
             {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices..."}},
-            {"FILE", {"Load data", "Save data", "Download data", "Upload data", "Save log..."}},
+            {"FILE",
+             {"Load data", "Save data", "Download data", "Upload data", "Save log...", "Record bus...",
+              "Replay bus..."}},
             {"SYSTEM", {"80Mhz", "160Mhz"}},
             {"VIEW", {"Timestamps", "Find in log..."}}};
         const QList<QString> titles = {"Communication", "File", "System", "View"};

@@ -6,12 +6,14 @@
 // An idle session (no traffic) is measured first: its ticks cost CPU whatever comes, and the figure per
 // telegram is what the telegrams add to that.
 //
-//   bench_session [--seconds N] [--rates R,R,...] [--no-views]
-//     --seconds N  how long each rate runs (default 60)
-//     --rates      telegrams per second (default 50,400)
-//     --no-views   without the table and log views, to tell their share of the cost
+//   bench_session [--seconds N] [--rates R,R,...] [--no-views] [--record FILE]
+//     --seconds N    how long each rate runs (default 60)
+//     --rates        telegrams per second (default 50,400)
+//     --no-views     without the table and log views, to tell their share of the cost
+//     --record FILE  every frame is also recorded to the bus capture FILE, as File > "Record bus..." does
 
 #include "appstate.h"
+#include "capturerecorder.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
@@ -26,6 +28,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QTableView>
 #include <QThread>
@@ -162,7 +165,10 @@ int main(int argc, char *argv[])
                                          QStringLiteral("R,R"), QStringLiteral("50,400"));
     const QCommandLineOption noViewsOption(QStringLiteral("no-views"),
                                            QStringLiteral("No table or log view."));
-    parser.addOptions({secondsOption, ratesOption, noViewsOption});
+    const QCommandLineOption recordOption(QStringLiteral("record"),
+                                          QStringLiteral("Record every frame to the bus capture <file>."),
+                                          QStringLiteral("file"));
+    parser.addOptions({secondsOption, ratesOption, noViewsOption, recordOption});
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
@@ -211,6 +217,20 @@ int main(int argc, char *argv[])
     std::printf("Open channel to START connection: %lld ms (the probe and six steps, each reply read waits "
                 "its whole budget of 500 ms)\n",
                 static_cast<long long>(openMs));
+
+    // Recording runs first, so that the latency and the CPU time include it.
+    CaptureRecorder recorder(state, link);
+    if (parser.isSet(recordOption)) {
+        if (const auto failure = recorder.start(parser.value(recordOption))) {
+            std::fprintf(stderr, "cannot record: %s\n", qPrintable(*failure));
+            return 1;
+        }
+        QObject::connect(&loop, &ReceiveLoop::frameHandled, [&recorder](const QByteArray &payload) {
+            if (const auto failure = recorder.record(payload))
+                std::fprintf(stderr, "recording stopped: %s\n", qPrintable(*failure));
+        });
+        std::printf("recording every frame to %s\n", qPrintable(parser.value(recordOption)));
+    }
 
     std::vector<Clock::time_point> handledAt;
     QObject::connect(&loop, &ReceiveLoop::frameHandled, [&handledAt] { handledAt.push_back(Clock::now()); });
@@ -269,6 +289,11 @@ int main(int argc, char *argv[])
     }
 
     session.closeClicked();
+    if (recorder.isRecording()) {
+        recorder.stop();
+        std::printf("recorded %lld frames, %lld bytes\n", static_cast<long long>(recorder.framesRecorded()),
+                    static_cast<long long>(QFileInfo(parser.value(recordOption)).size()));
+    }
     relay.quit();
     relay.wait();
     return allDecoded ? 0 : 2;

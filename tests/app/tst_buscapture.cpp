@@ -1,0 +1,216 @@
+// File > "Record bus..." and "Replay bus..." in the window: the entries show what runs, the dialogs open in
+// the folder of the last capture, a replay fills the table with no gateway while the command cells stay
+// inert and nothing else may take the link, and what fails is told to the operator.
+
+#include "captureformat.h"
+#include "mainwindow.h"
+#include "recordingprompts.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Fixture
+{
+    Fixture()
+    {
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        window = std::make_unique<MainWindow>(*settings, prompts);
+        window->show();
+    }
+
+    QString stored(const QString &key) const
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
+    }
+    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
+    QPushButton *button(const char *name) const
+    {
+        return window->findChild<QPushButton *>(QLatin1String(name));
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<MainWindow> window;
+};
+
+// A light switched on, and off again ten seconds later.
+const QByteArray lightOnThenOff =
+    CaptureFormat::header() +
+    "2026-12-16T01:47:00.000+01:00\tCOM1 /dev/ttyS0\tKNX\tBC 11 01 0B 13 E1 00 81 2B\n"
+    "2026-12-16T01:47:10.000+01:00\tCOM1 /dev/ttyS0\tKNX\tBC 11 01 0B 13 E1 00 80 2A\n";
+
+} // namespace
+
+class TestBusCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordingIsSwitchedOnAndOff()
+    {
+        Fixture f;
+        QAction *record = f.action("RecordBusMenu");
+        QVERIFY(record);
+        QCOMPARE(record->text(), QStringLiteral("Record bus..."));
+        const QByteArray logBefore = f.window->log().toBytes();
+
+        record->trigger(); // the operator cancels the dialog
+        QCOMPARE(f.prompts.saveQuestions.size(), 1);
+        QCOMPARE(f.prompts.saveQuestions[0].title, QStringLiteral("Record bus"));
+        QVERIFY(!record->isChecked());
+        QVERIFY(!f.window->busCapture().recording());
+        QCOMPARE(f.window->log().toBytes(), logBefore);
+
+        const QString path = f.dir.filePath(QStringLiteral("site.txt"));
+        f.prompts.saveAnswer = path;
+        record->trigger();
+        QVERIFY(record->isChecked());
+        QVERIFY(f.window->busCapture().recording());
+        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        QVERIFY(f.window->log().toBytes().endsWith("START recording the bus to " + path.toLatin1() + "\r\n"));
+
+        // Frames the receive loop handles go to the file.
+        f.window->state().commPort = 1;
+        f.window->state().busMode = BusMode::Knx;
+        emit f.window->receiveLoop().frameHandled(QByteArray::fromHex("BC11010B13E100812B"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // header, comment, the frame, and the empty rest
+        QVERIFY2(lines[2].endsWith("\tCOM1 /dev/ttyS0\tKNX\tBC 11 01 0B 13 E1 00 81 2B"),
+                 lines[2].constData());
+
+        record->trigger(); // chosen again: stops
+        QVERIFY(!record->isChecked());
+        QVERIFY(!f.window->busCapture().recording());
+        QCOMPARE(f.prompts.saveQuestions.size(), 2);
+        QVERIFY(f.window->log().toBytes().endsWith("END recording the bus: 1 frames\r\n"));
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    void aFileThatCannotBeWrittenIsTold()
+    {
+        Fixture f;
+        f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("gone/site.txt"));
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(!f.action("RecordBusMenu")->isChecked());
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(f.prompts.messages[0].startsWith(QStringLiteral("The bus cannot be recorded to ")),
+                 qPrintable(f.prompts.messages[0]));
+    }
+
+    void replayFillsTheTableWhileCommandCellsStayInert()
+    {
+        Fixture f;
+        QAction *replay = f.action("ReplayBusMenu");
+        QVERIFY(replay);
+        QCOMPARE(replay->text(), QStringLiteral("Replay bus..."));
+        const QString path = f.writeFile(QStringLiteral("site.txt"), lightOnThenOff);
+
+        f.prompts.openAnswer = path;
+        replay->trigger(); // the operator cancels the pace question
+        QCOMPARE(f.prompts.openQuestions.size(), 1);
+        QCOMPARE(f.prompts.openQuestions[0].title, QStringLiteral("Replay bus"));
+        QCOMPARE(f.prompts.paceQuestions, QList<QString>{path});
+        QVERIFY(!replay->isChecked());
+        QVERIFY(!f.window->busCapture().replaying());
+
+        f.prompts.paceAnswer = ReplayPace::Recorded;
+        replay->trigger();
+        QVERIFY(replay->isChecked());
+        QVERIFY(f.window->state().replaying);
+        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
+            QVERIFY2(!f.button(name)->isEnabled(), name);
+
+        // The first frame comes at once; the second waits ten seconds.
+        const DeviceTable &table = f.window->table();
+        QTRY_COMPARE(table.rows(), 2);
+        QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("ON  "));
+        QCOMPARE(table.text(1, DeviceTable::Cmd2), QStringLiteral("OFF "));
+        QVERIFY(f.window->log().toBytes().endsWith("BC 11 01 0B 13 E1 00 81 2B \r\n"));
+
+        // A click on the "OFF " cell sends nothing and logs nothing; "Open channel" does nothing either.
+        const QByteArray logBefore = f.window->log().toBytes();
+        auto *grid = f.window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        const QModelIndex cell = grid->model()->index(0, DeviceTable::Cmd2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
+        QTest::mouseClick(f.button("Openb"), Qt::LeftButton);
+        QCOMPARE(f.window->log().toBytes(), logBefore);
+        QCOMPARE(f.window->state().linkMode, LinkMode::Idle);
+        QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("ON  "));
+
+        replay->trigger(); // chosen again: cancels
+        QVERIFY(!replay->isChecked());
+        QVERIFY(!f.window->state().replaying);
+        QVERIFY(f.window->log().toBytes().endsWith(
+            "END replay (cancelled): 1 frames, 0 malformed lines skipped\r\n"));
+        for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
+            QVERIFY2(f.button(name)->isEnabled(), name);
+
+        // At once, the whole file, and the entry clears itself at the end.
+        f.prompts.paceAnswer = ReplayPace::AtOnce;
+        replay->trigger();
+        QTRY_VERIFY(!f.window->busCapture().replaying());
+        QVERIFY(!replay->isChecked());
+        QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
+        QVERIFY(f.window->log().toBytes().endsWith("END replay: 2 frames, 0 malformed lines skipped\r\n"));
+        QVERIFY(f.prompts.messages.isEmpty());
+    }
+
+    void replayIsRefusedWhenItCannotRun()
+    {
+        Fixture f;
+        QAction *replay = f.action("ReplayBusMenu");
+        f.prompts.paceAnswer = ReplayPace::AtOnce;
+
+        // A session holds the log and the table: no file is even asked for.
+        f.window->state().linkMode = LinkMode::Session;
+        replay->trigger();
+        QCOMPARE(f.prompts.openQuestions.size(), 0);
+        QCOMPARE(f.prompts.messages.size(), 1);
+        QVERIFY2(
+            f.prompts.messages[0].startsWith(QStringLiteral("A replay starts only from the idle window")),
+            qPrintable(f.prompts.messages[0]));
+        f.window->state().linkMode = LinkMode::Idle;
+        f.window->state().fwState = 20;
+        replay->trigger();
+        QCOMPARE(f.prompts.messages.size(), 2);
+        f.window->state().fwState = 0;
+
+        // A file that is no capture.
+        f.prompts.openAnswer = f.writeFile(QStringLiteral("data.txt"), "\"Line\",\"Adrs\"\r\n");
+        const QByteArray logBefore = f.window->log().toBytes();
+        replay->trigger();
+        QCOMPARE(f.prompts.messages.size(), 3);
+        QVERIFY2(
+            f.prompts.messages[2].contains(QStringLiteral("cannot be replayed: it is not a bus capture")),
+            qPrintable(f.prompts.messages[2]));
+        QVERIFY(!replay->isChecked());
+        QVERIFY(!f.window->state().replaying);
+        QCOMPARE(f.window->log().toBytes(), logBefore);
+    }
+};
+
+QTEST_MAIN(TestBusCapture)
+#include "tst_buscapture.moc"

@@ -1,0 +1,169 @@
+// Writing a capture: the header, then each frame on the disk as soon as it is appended (a crash loses at
+// most the frame being written); a failing write is reported once and ends the recording; and what the
+// recorder writes from a session's state names the link and the bus of the moment.
+
+#include "capturefixture.h"
+#include "capturereader.h"
+#include "capturerecorder.h"
+#include "capturewriter.h"
+#include "gatewaylink.h"
+#include "recordingfrontend.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A device that takes `room` bytes and then fails every write, as a full disk does.
+class FullDevice : public QIODevice
+{
+public:
+    explicit FullDevice(qint64 room) : m_room(room) {}
+    QByteArray written;
+    int writes = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        ++writes;
+        if (qint64(written.size()) + size > m_room) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        written.append(data, size);
+        return size;
+    }
+
+private:
+    qint64 m_room;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestCaptureWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachFrameIsOnTheDiskAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("site.txt"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("an older file, longer than what replaces it\n");
+        }
+        CaptureWriter writer;
+        QVERIFY(!writer.open(path));
+        QVERIFY(writer.isOpen());
+        QCOMPARE(readAll(path), CaptureFormat::header());
+
+        const CaptureFrame first =
+            frameAt("2026-12-16T01:47:00.123+01:00", "COM2 /dev/ttyUSB0", BusMode::Knx, "BC11010B13E100812B");
+        const CaptureFrame second =
+            frameAt("2026-12-16T01:47:00.124+01:00", "UDP 10.0.0.2:52056", BusMode::Scs,
+                    "A8310012"
+                    "0023A3");
+        QVERIFY(!writer.append(first));
+        // Read by another handle while the writer is still open: nothing waits in a buffer.
+        QCOMPARE(readAll(path), CaptureFormat::header() + CaptureFormat::formatLine(first));
+        QVERIFY(!writer.append(second));
+        QCOMPARE(writer.framesWritten(), 2);
+        writer.close();
+        QVERIFY(!writer.isOpen());
+        QCOMPARE(readAll(path), CaptureFormat::header() + CaptureFormat::formatLine(first) +
+                                    CaptureFormat::formatLine(second));
+
+        // And it reads back as it was written.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        CaptureReader reader(file);
+        QVERIFY(!reader.readHeader());
+        QList<CaptureFrame> frames;
+        for (auto entry = reader.next(); entry.kind != CaptureReader::Entry::Kind::End;
+             entry = reader.next()) {
+            if (entry.kind == CaptureReader::Entry::Kind::Frame)
+                frames.append(entry.frame);
+        }
+        QCOMPARE(frames, (QList<CaptureFrame>{first, second}));
+    }
+
+    void aFailedWriteIsReportedOnce()
+    {
+        CaptureWriter writer;
+        const qint64 room = CaptureFormat::header().size() + 100;
+        auto device = std::make_unique<FullDevice>(room);
+        FullDevice *full = device.get();
+        QVERIFY(!writer.open(std::move(device)));
+        const CaptureFrame frame =
+            frameAt("2026-12-16T01:47:00.123+01:00", "COM1 /dev/ttyS0", BusMode::Knx, "BC11010B13E100812B");
+        QVERIFY(!writer.append(frame)); // its 77 bytes still fit, twice that does not
+        const std::optional<QString> failure = writer.append(frame);
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(u"No space left"), qPrintable(*failure));
+        QVERIFY(!writer.isOpen());
+        const int writes = full->writes;
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!writer.append(frame));
+        QCOMPARE(full->writes, writes); // device closed and dropped: nothing tried again
+        QCOMPARE(writer.framesWritten(), 1);
+    }
+
+    void aFileThatCannotBeMadeIsRefused()
+    {
+        QTemporaryDir dir;
+        CaptureWriter writer;
+        const std::optional<QString> failure = writer.open(dir.filePath(QStringLiteral("gone/site.txt")));
+        QVERIFY(failure);
+        QVERIFY(!failure->isEmpty());
+        QVERIFY(!writer.isOpen());
+        // A device that takes nothing: the header fails, the open with it.
+        QVERIFY(writer.open(std::make_unique<FullDevice>(0)));
+        QVERIFY(!writer.isOpen());
+    }
+
+    void recorderNamesTheLinkAndBusOfTheMoment()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rec.txt"));
+        AppState state;
+        EventLog log;
+        RecordingFrontend frontend;
+        GatewayLink link(state, log, frontend, UdpPorts{0, 52056});
+        link.modComm().setDevicePath(3, QStringLiteral("/dev/ttyACM0"));
+        link.setGatewayAddress(QStringLiteral("192.168.7.9"));
+        CaptureRecorder recorder(state, link);
+        const QDateTime at =
+            QDateTime::fromString(QStringLiteral("2026-12-16T01:47:00.123+01:00"), Qt::ISODateWithMs);
+        recorder.setClock([&at] { return at; });
+
+        QVERIFY(!recorder.record("\xCC")); // not recording: nothing, and no file
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!recorder.start(path));
+        state.commPort = 3;
+        state.busMode = BusMode::Knx;
+        QVERIFY(!recorder.record("\xCC"));
+        state.commPort = CommPort::Udp;
+        state.busMode = BusMode::Scs;
+        QVERIFY(!recorder.record("\xA5"));
+        recorder.stop();
+        QVERIFY(!recorder.record("\xA5"));
+        QCOMPARE(readAll(path), CaptureFormat::header() +
+                                    "2026-12-16T01:47:00.123+01:00\tCOM3 /dev/ttyACM0\tKNX\tCC\n"
+                                    "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA5\n");
+        QCOMPARE(log.toBytes(), QByteArray()); // the recorder writes nothing into the log
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCaptureWriter)
+#include "tst_capturewriter.moc"
