@@ -73,13 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
     const qsizetype piece = 1 + (flags >> 2);
-    // Polls between the pieces take them into the receive buffer, so that no socket or line buffer
-    // overflows on a long input.
-    for (qsizetype from = 0, n = 0; from < stream.size(); from += piece, ++n) {
+    // Each piece is polled into the receive buffer before the next goes out, so that no socket or line
+    // buffer overflows on a long input (the kernel would drop datagrams, which is no fault of the tool).
+    const QDeadlineTimer sending(10s);
+    for (qsizetype from = 0; from < stream.size(); from += piece) {
         rig.gateway.send(stream.mid(from, piece));
-        if (n % 32 == 31)
+        const qsizetype sent = std::min(from + piece, stream.size());
+        while (rig.link.SerBuffer().size() < sent && !sending.hasExpired())
             rig.channel().ReadNoWait(0);
     }
+    FuzzHarness::require(rig.link.SerBuffer().size() == stream.size(),
+                         "the fake gateway's bytes did not arrive");
 
     const QDeadlineTimer deadline(10s);
     while (handled.size() < expected.size() && !deadline.hasExpired()) {
