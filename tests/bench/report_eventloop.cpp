@@ -40,8 +40,8 @@ int main(int argc, char **argv)
             overTcp(c.activity) ? QList<Line>{Line::Serial} : QList<Line>{Line::Serial, Line::Udp};
         for (Line channel : channels) {
             const Outcome out = run(c, channel);
-            const bool ok = out.started && out.finished && out.tableFault.isEmpty() &&
-                            out.imageFault.isEmpty() && missingFromLog(out.log, c.logSays).isNull();
+            const QString why = trouble(c, out);
+            const bool ok = why.isEmpty();
             failures += ok ? 0 : 1;
             worst = std::max(worst, out.longestStallMs);
             std::printf("%-14s %-9s %-7s %10lld %10lld %10lld  %s%s\n", c.fault, activityName(c.activity),
@@ -49,7 +49,8 @@ int main(int argc, char **argv)
                         : channel == Line::Udp ? "udp"
                                                : "serial",
                         qlonglong(out.longestStallMs), qlonglong(budget), qlonglong(out.elapsedMs),
-                        ok ? "ok" : "FAULT", out.longestStallMs < budget ? "" : " (stall beyond budget)");
+                        ok ? "ok" : qPrintable(QStringLiteral("FAULT: ") + why),
+                        out.longestStallMs < budget ? "" : " (stall beyond budget)");
             std::fflush(stdout);
         }
     }

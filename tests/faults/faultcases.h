@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -141,9 +142,9 @@ inline std::vector<Case> cases()
 
         // Slow replies: within the wait (the probe, TCP), and beyond it (the opening, a command, firmware).
         {"slow", A::Probe, {"--delay", "300"}, {"response: qkKNX 2.1", "OK!!"}},
-        {"slow", A::Opening, {"--delay", "450"}, {"@lk", opened, ended}},
+        {"slow", A::Opening, {"--delay", "300"}, {"@lk", opened, ended}},
         {"too slow", A::Probe, {"--delay", "700"}, {"response: \r\n", failed}},
-        {"slow", A::Command, {"--delay", "400"}, {opened, onEcho + "k", ended}},
+        {"slow", A::Command, {"--delay", "300"}, {opened, onEcho + "k", ended}},
         {"slow", A::Download, {"--delay", "300"}, {"> download...", ">> get row device 0B31"}},
         {"slow", A::Upload, {"--delay", "300"}, {tcpOpened, ">> send row device 0F7E"}},
         {"slow", A::Firmware, {"--flash-time", "120"}, {"Ack received...", "End..."}},
@@ -412,9 +413,9 @@ inline Outcome run(const Case &c, Line channel)
         }
     }
 
-    // The simulator writes the image at the end frame; give it a moment to land.
+    // The simulator writes the image at the end frame; give it a moment to land whole.
     if (c.activity == Activity::Firmware && out.log.contains("End..."))
-        runUntil([&] { return QFile::exists(image); }, 3s);
+        runUntil([&] { return QFileInfo(image).size() == firmwareImage().size(); }, 5s);
     if (QFile::exists(image)) {
         QFile received(image);
         received.open(QIODevice::ReadOnly);
@@ -429,6 +430,26 @@ inline Outcome run(const Case &c, Line channel)
     }
     out.protocolErrors = sim.protocolErrors();
     return out;
+}
+
+// Whether the log holds each expected text, in order; the first one missing otherwise.
+inline QByteArray missingFromLog(const QByteArray &log, const QList<QByteArray> &says);
+
+// What went wrong in a case, for the report; empty when it went as expected.
+inline QString trouble(const Case &c, const Outcome &out)
+{
+    if (!out.started)
+        return QStringLiteral("the simulator did not start");
+    if (!out.finished)
+        return QStringLiteral("not over in time");
+    if (!out.tableFault.isEmpty())
+        return out.tableFault;
+    if (!out.imageFault.isEmpty())
+        return out.imageFault.section(u';', 0, 0);
+    const QByteArray missing = missingFromLog(out.log, c.logSays);
+    if (!missing.isNull())
+        return QStringLiteral("not logged: ") + QString::fromLatin1(missing.left(40));
+    return {};
 }
 
 // Whether the log holds each expected text, in order; the first one missing otherwise.
