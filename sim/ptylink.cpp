@@ -205,13 +205,9 @@ void PtyLink::readOpenCloseEvents()
                     m_reportedLine.reset();
                 }
             } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
-                // What the tool wrote before its last close is still in the terminal, and is the old
-                // peer's: a tool that ends a firmware update with the end frame and closes at once must
-                // have its frame read. (After a close and a new open both pending, the bytes could be
-                // either peer's; they go to the new one.)
-                if (at >= n) {
-                    while (takeToolBytes()) {
-                    }
+                // What the tool wrote before it closed the port was on the wire before the close: the
+                // peer still gets it, as a gateway would (a tool may write its last bytes and close).
+                while (readToolBytes()) {
                 }
                 // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
                 // (unless sticky: the gateway cannot tell, and goes on).
@@ -259,12 +255,12 @@ void PtyLink::readMaster()
 {
     // Opens and closes that came before these bytes are taken first, so the bytes reach the right peer.
     readOpenCloseEvents();
-    takeToolBytes();
+    readToolBytes();
 }
 
-bool PtyLink::takeToolBytes()
+bool PtyLink::readToolBytes()
 {
-    if (m_master < 0 || !m_readNotifier || !m_readNotifier->isEnabled())
+    if (!m_readNotifier || !m_readNotifier->isEnabled())
         return false;
     char buffer[ReadChunk];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
