@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark in full; each prints its own figures.
+# Builds and runs every benchmark in full, then the event-loop report under faults; each prints its own
+# figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PONTEVA_BUILD_DIR:-$root/build}"
@@ -10,3 +11,5 @@ for b in "$build"/tests/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b"
 done
+echo "== report_eventloop"
+"$build/tests/bench/report_eventloop"

@@ -3,9 +3,17 @@
 #include "linkwait.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 // The port steps and the sources they are recorded under, done with QSerialPort:
 //   open the device exclusively       open(ReadWrite), which locks it     "CommOpen (CreateFile)"
@@ -175,6 +183,50 @@ std::optional<LineSettings> ModComm::BuildCommDCB(const QString &mode, LineSetti
     return current;
 }
 
+QString ModComm::permissionAdvice(int error, const QString &device, const QString &group, const QString &user)
+{
+    if (error != EACCES && error != EPERM)
+        return {};
+    // Joining root's group would be no advice at all.
+    if (group.isEmpty() || group == u"root")
+        return QStringLiteral("You have no read and write access to %1; ask the administrator for it.")
+            .arg(device);
+    return QStringLiteral("You have no read and write access to %1: join the group \"%2\" "
+                          "(sudo usermod -aG %2 %3), then log out and in again.")
+        .arg(device, group, user.isEmpty() ? QStringLiteral("$USER") : user);
+}
+
+QString ModComm::deviceGroup(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    struct stat info = {};
+    if (::stat(QFile::encodeName(device).constData(), &info) != 0)
+        return {};
+    const struct group *owner = ::getgrgid(info.st_gid);
+    return owner && owner->gr_name ? QString::fromLocal8Bit(owner->gr_name) : QString();
+#else
+    Q_UNUSED(device);
+    return {};
+#endif
+}
+
+QString ModComm::openFailureText(const QString &errorText, const QString &device)
+{
+#ifdef Q_OS_UNIX
+    // The port reports a lock held by another program as a permission error too; only the file's own
+    // access tells the operator's rights apart from that.
+    const QByteArray path = QFile::encodeName(device);
+    const int error = ::access(path.constData(), R_OK | W_OK) == 0 ? 0 : errno;
+    const struct passwd *account = ::getpwuid(::getuid());
+    const QString user = account && account->pw_name ? QString::fromLocal8Bit(account->pw_name) : QString();
+    const QString advice = permissionAdvice(error, device, deviceGroup(device), user);
+    return advice.isEmpty() ? errorText : errorText + QStringLiteral(". ") + advice;
+#else
+    Q_UNUSED(device);
+    return errorText;
+#endif
+}
+
 qint32 ModComm::openDevice(qint16 port, const QString &name)
 {
     CommPortEntry *e = entry(port);
@@ -185,10 +237,18 @@ qint32 ModComm::openDevice(qint16 port, const QString &name)
 
     QSerialPort &handle = e->handle;
     handle.clearError();
-    handle.setPortName(deviceFor(name));
+    const QString device = deviceFor(name);
+    handle.setPortName(device);
     // Exclusive: QSerialPort locks the device against every other user.
-    if (!handle.open(QIODevice::ReadWrite))
-        return CommRecordError(QStringLiteral("CommOpen (CreateFile)"), handle);
+    if (!handle.open(QIODevice::ReadWrite)) {
+        const qint32 code =
+            handle.error() != QSerialPort::NoError ? handle.error() : QSerialPort::UnknownError;
+        const QString text = code == QSerialPort::PermissionError
+                                 ? openFailureText(handle.errorString(), device)
+                                 : handle.errorString();
+        handle.clearError();
+        return CommRecordError(QStringLiteral("CommOpen (CreateFile)"), code, text);
+    }
     e->isOpen = true;
     // A call the device refused during the open (modem lines of a pseudo-terminal) is no failure.
     handle.clearError();

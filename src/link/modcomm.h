@@ -96,6 +96,14 @@ public:
     // malformed string.
     static std::optional<LineSettings> BuildCommDCB(const QString &mode, LineSettings current);
 
+    // What the operator can do about a device that the system would not let them open: join the group
+    // that owns it. `error` is the system's error number for the access; empty text when it is no lack of
+    // permission. `group` is the device's group (empty when unknown), `user` the operator's login name.
+    static QString permissionAdvice(int error, const QString &device, const QString &group,
+                                    const QString &user);
+    // The name of the group that owns the device file (links followed); empty when it cannot be told.
+    static QString deviceGroup(const QString &device);
+
 signals:
     // Bytes have reached the queue of an open port.
     void dataArrived(qint16 port);
@@ -104,6 +112,8 @@ private:
     CommPortEntry *entry(qint16 port);
     const CommPortEntry *entry(qint16 port) const;
     QString deviceFor(const QString &name) const;
+    // The failed open's text, with permissionAdvice when the operator lacks access to the device.
+    static QString openFailureText(const QString &errorText, const QString &device);
     // The steps of an open up to the line settings: 0, or the error code with the entry left as it is.
     qint32 openDevice(qint16 port, const QString &name);
 

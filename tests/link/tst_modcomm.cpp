@@ -2,11 +2,21 @@
 #include "pseudoterminal.h"
 #include "testbytes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(LineSettings)
 
@@ -407,6 +417,113 @@ private slots:
         QCOMPARE(comm.devicePath(2), ModComm::defaultDevicePath(2));
         comm.setDevicePath(7, pty.slavePath());
         QVERIFY(comm.devicePath(7).isEmpty());
+    }
+
+    // A device the operator may not open: the message names the group to join, never root's, and says
+    // nothing of groups when the failure is of another kind.
+    void permissionAdvice_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("advice");
+        const QString join =
+            QStringLiteral("You have no read and write access to /dev/ttyS1: join the group ");
+        const QString ask = QStringLiteral("You have no read and write access to /dev/ttyS1; ask the "
+                                           "administrator for it.");
+        QTest::newRow("dialout")
+            << EACCES << "dialout"
+            << "anna" << join + "\"dialout\" (sudo usermod -aG dialout anna), then log out and in again.";
+        QTest::newRow("not permitted, uucp")
+            << EPERM << "uucp"
+            << "anna" << join + "\"uucp\" (sudo usermod -aG uucp anna), then log out and in again.";
+        QTest::newRow("user unknown")
+            << EACCES << "dialout"
+            << "" << join + "\"dialout\" (sudo usermod -aG dialout $USER), then log out and in again.";
+        QTest::newRow("group unknown") << EACCES << ""
+                                       << "anna" << ask;
+        QTest::newRow("root's group") << EACCES << "root"
+                                      << "anna" << ask;
+        QTest::newRow("no such device") << ENOENT << "dialout"
+                                        << "anna"
+                                        << "";
+        QTest::newRow("busy") << EBUSY << "dialout"
+                              << "anna"
+                              << "";
+        QTest::newRow("access granted") << 0 << "dialout"
+                                        << "anna"
+                                        << "";
+    }
+    void permissionAdvice()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, group);
+        QFETCH(QString, user);
+        QFETCH(QString, advice);
+        QCOMPARE(ModComm::permissionAdvice(error, QStringLiteral("/dev/ttyS1"), group, user), advice);
+    }
+
+    // The group is the device file's own, through links; as root the file is given to dialout first.
+    void deviceGroupOfTheFile()
+    {
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyTest"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const struct group *dialout = ::getgrnam("dialout");
+        if (::geteuid() == 0 && dialout)
+            QCOMPARE(::chown(QFile::encodeName(device).constData(), uid_t(-1), dialout->gr_gid), 0);
+        const QString link = dir.filePath(QStringLiteral("ttyLink"));
+        QVERIFY(QFile::link(device, link));
+
+        QVERIFY(!QFileInfo(device).group().isEmpty());
+        QCOMPARE(ModComm::deviceGroup(device), QFileInfo(device).group());
+        QCOMPARE(ModComm::deviceGroup(link), QFileInfo(device).group());
+        if (::geteuid() == 0 && dialout)
+            QCOMPARE(ModComm::deviceGroup(device), QStringLiteral("dialout"));
+        QVERIFY(ModComm::deviceGroup(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    }
+
+    // Opening a device file the test user may not read or write. Root may open anything, so as root the
+    // test runs itself again as the user "nobody" (when setpriv can drop the rights).
+    void openWithoutPermission()
+    {
+        if (::geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty() || !::getpwnam("nobody") || !::getgrnam("nogroup"))
+                QSKIP("root is never refused by file permissions, and cannot become nobody here");
+            QProcess asNobody;
+            asNobody.setProcessChannelMode(QProcess::MergedChannels);
+            asNobody.setWorkingDirectory(QDir::tempPath());
+            asNobody.start(setpriv, {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                     QCoreApplication::applicationFilePath(), "openWithoutPermission"});
+            QVERIFY(asNobody.waitForFinished(30000));
+            const QByteArray output = asNobody.readAll();
+            if (output.contains("Permission denied") && !output.contains("TestModComm"))
+                QSKIP("nobody may not run the test program from here");
+            QVERIFY2(asNobody.exitCode() == 0 &&
+                         output.contains("PASS   : TestModComm::openWithoutPermission()"),
+                     output.constData());
+            return;
+        }
+        QTemporaryDir dir;
+        const QString device = dir.filePath(QStringLiteral("ttyLocked"));
+        QFile file(device);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions({}));
+        ModComm comm;
+        comm.setDevicePath(1, device);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), qint32(QSerialPort::PermissionError));
+        QVERIFY(!comm.isOpen(1));
+        const struct passwd *account = ::getpwuid(::getuid());
+        const QString advice = ModComm::permissionAdvice(EACCES, device, QFileInfo(device).group(),
+                                                         QString::fromLocal8Bit(account->pw_name));
+        QVERIFY(!advice.isEmpty());
+        QVERIFY2(messageOf(comm).startsWith(QStringLiteral("Error (2): CommOpen (CreateFile) - ")),
+                 qPrintable(messageOf(comm)));
+        QVERIFY2(messageOf(comm).endsWith(QStringLiteral(". ") + advice), qPrintable(messageOf(comm)));
     }
 };
 
