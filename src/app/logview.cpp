@@ -266,9 +266,49 @@ void LogView::copy() const
     QGuiApplication::clipboard()->setText(text);
 }
 
+QByteArray LogView::terminalBytes(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && event.key() >= Qt::Key_At && event.key() <= Qt::Key_Underscore)
+        return QByteArray(1, char(event.key() - Qt::Key_At));
+    QByteArray bytes;
+    for (QChar c : event.text()) {
+        if (c.unicode() <= 0xFF)
+            bytes.append(char(c.unicode()));
+    }
+    return bytes;
+}
+
+bool LogView::event(QEvent *event)
+{
+    if (m_keysToGateway && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool copying = key->matches(QKeySequence::Copy) && hasSelection();
+        if (!copying && !terminalBytes(*key).isEmpty()) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Taken here, the key comes back as a key press instead of triggering a shortcut.
+                event->accept();
+                return true;
+            }
+            // Tab and Backtab too, which would otherwise move the focus.
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void LogView::keyPressEvent(QKeyEvent *event)
 {
     QScrollBar *vbar = verticalScrollBar();
+    if (m_keysToGateway && !(event->matches(QKeySequence::Copy) && hasSelection())) {
+        const QByteArray bytes = terminalBytes(*event);
+        if (!bytes.isEmpty()) {
+            for (char c : bytes)
+                emit keyTyped(c);
+            return;
+        }
+    }
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {

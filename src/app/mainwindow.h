@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appstate.h"
+#include "bushealth.h"
 #include "configlink.h"
 #include "datafileactions.h"
 #include "devicecommands.h"
@@ -8,8 +9,12 @@
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "linkwatch.h"
+#include "liveclock.h"
+#include "livefeed.h"
 #include "printrun.h"
 #include "receiveloop.h"
+#include "rowactivity.h"
 #include "serialmonitor.h"
 #include "sessioncontrol.h"
 #include "tappctcheckbox.h"
@@ -17,7 +22,9 @@
 
 #include <QMainWindow>
 
+class BusStatusBar;
 class FindBar;
+class RowHighlighter;
 class LogView;
 class Prompts;
 class Settings;
@@ -67,6 +74,13 @@ public:
     void saveLog();
     // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
     void setTimestamps(bool on);
+    // Communication > "Reconnect automatically": a lost session is opened again; kept in the settings.
+    void setReconnect(bool on);
+
+    BusHealth &busHealth() { return m_health; }
+    RowActivity &rowActivity() { return m_activity; }
+    LinkWatch &linkWatch() { return m_watch; }
+    BusStatusBar *busStatusBar() { return m_statusBar; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -81,6 +95,7 @@ private:
     void createControls();
     void createMenus();
     void createLogMenus();
+    void createLiveView();
     void placeLog(const QRect &area);
     void startUp();
     void restoreSerialDevices();
@@ -104,6 +119,11 @@ private:
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
     PrintRun m_printRun{m_settings, m_prompts};
+    LiveClock m_clock;
+    BusHealth m_health{m_clock};
+    RowActivity m_activity{m_clock};
+    LiveFeed m_feed{m_state, m_loop, m_table, m_health, m_activity};
+    LinkWatch m_watch{m_state, m_link, m_session, m_log, m_clock};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
@@ -120,6 +140,8 @@ private:
     QPushButton *m_cmdExit = nullptr;
     QPushButton *m_cmdAbout = nullptr;
     QCheckBox *m_checkTapPct = nullptr;
+    RowHighlighter *m_highlighter = nullptr;
+    BusStatusBar *m_statusBar = nullptr;
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;

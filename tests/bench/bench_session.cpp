@@ -6,18 +6,28 @@
 // An idle session (no traffic) is measured first: its ticks cost CPU whatever comes, and the figure per
 // telegram is what the telegrams add to that.
 //
-//   bench_session [--seconds N] [--rates R,R,...] [--no-views]
+//   bench_session [--seconds N] [--rates R,R,...] [--no-views] [--all-on]
 //     --seconds N  how long each rate runs (default 60)
 //     --rates      telegrams per second (default 50,400)
 //     --no-views   without the table and log views, to tell their share of the cost
+//     --all-on     with everything the live view adds switched on: timestamps in the log, rows that light
+//                  up (and their fade repainted), the bus health in a status bar, the link watched for
+//                  reconnecting
 
 #include "appstate.h"
+#include "bushealth.h"
+#include "busstatusbar.h"
 #include "devicetable.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "linkwatch.h"
+#include "liveclock.h"
+#include "livefeed.h"
 #include "logview.h"
 #include "receiveloop.h"
+#include "rowactivity.h"
+#include "rowhighlighter.h"
 #include "sessioncontrol.h"
 #include "simprocess.h"
 #include "telegramstore.h"
@@ -27,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
+#include <QStatusBar>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -38,6 +49,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -162,7 +174,9 @@ int main(int argc, char *argv[])
                                          QStringLiteral("R,R"), QStringLiteral("50,400"));
     const QCommandLineOption noViewsOption(QStringLiteral("no-views"),
                                            QStringLiteral("No table or log view."));
-    parser.addOptions({secondsOption, ratesOption, noViewsOption});
+    const QCommandLineOption allOnOption(
+        QStringLiteral("all-on"), QStringLiteral("Timestamps, highlight, status bar and reconnect on."));
+    parser.addOptions({secondsOption, ratesOption, noViewsOption, allOnOption});
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
@@ -200,6 +214,27 @@ int main(int argc, char *argv[])
         logView.show();
     }
 
+    // The live view, as the window runs it.
+    const bool allOn = parser.isSet(allOnOption);
+    LiveClock clock;
+    BusHealth health(clock);
+    RowActivity activity(clock);
+    std::optional<LiveFeed> feed;
+    std::optional<LinkWatch> watch;
+    QStatusBar statusBar;
+    if (allOn) {
+        log.setTimestamps(true);
+        feed.emplace(state, loop, table, health, activity);
+        auto *highlighter = new RowHighlighter(grid, table, activity);
+        QObject::connect(&loop, &ReceiveLoop::frameHandled, highlighter, &RowHighlighter::rowLit);
+        new BusStatusBar(statusBar, state, health, link, nullptr);
+        statusBar.resize(900, 24);
+        if (!parser.isSet(noViewsOption))
+            statusBar.show();
+    }
+    std::printf("%s\n", allOn ? "everything on: timestamps, rows that light up, status bar, reconnect"
+                              : "everything off");
+
     QElapsedTimer opening;
     opening.start();
     session.openClicked();
@@ -223,6 +258,10 @@ int main(int argc, char *argv[])
     const double idleCpuPerSecond = (threadCpuSeconds() - cpuBefore) / idleSeconds;
     std::printf("idle session for %d s: %.0f ticks/s, tool thread CPU %.1f %% of one core\n", idleSeconds,
                 double(loop.ticks() - ticksBefore) / idleSeconds, 100.0 * idleCpuPerSecond);
+
+    // Watched from here on: the idle session's silence would be taken for a gateway gone.
+    if (allOn)
+        watch.emplace(state, link, session, log, clock);
 
     bool allDecoded = true;
     for (const QString &rateText : parser.value(ratesOption).split(u',', Qt::SkipEmptyParts)) {
@@ -268,6 +307,11 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
+    if (allOn)
+        std::printf("status bar at the end: %s, %s; link losses: %s\n",
+                    qPrintable(BusStatusText::rate(health.telegramsPerSecond(), state.busMode)),
+                    qPrintable(BusStatusText::faults(health.cutFrames(), health.wrongCheckBytes())),
+                    log.toBytes().contains("link lost") ? "yes" : "none");
     session.closeClicked();
     relay.quit();
     relay.wait();
