@@ -40,6 +40,8 @@ LogView::LogView(const EventLog &log, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     updateMetrics();
     connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
+    m_showLater.setSingleShot(true);
+    connect(&m_showLater, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 void LogView::updateMetrics()
@@ -98,14 +100,25 @@ void LogView::showNewText()
     updateScrollRanges();
     if (m_followEnd && !m_selecting)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    paintSoon();
+}
+
+void LogView::paintSoon()
+{
+    // A busy bus writes a line nearly every event-loop turn: the pane is painted at most once a screen
+    // refresh, the lines that came meanwhile together.
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : minRepaintInterval.count();
+    if (since >= minRepaintInterval.count())
+        viewport()->update();
+    else if (!m_showLater.isActive())
+        m_showLater.start(int(minRepaintInterval.count() - since));
 }
 
 void LogView::scrollContentsBy(int, int)
 {
     QScrollBar *vbar = verticalScrollBar();
     m_followEnd = vbar->value() >= vbar->maximum();
-    viewport()->update();
+    paintSoon();
 }
 
 void LogView::resizeEvent(QResizeEvent *event)

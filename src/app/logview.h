@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QTimer>
 
 class EventLog;
 
@@ -68,6 +69,7 @@ protected:
 private:
     void onAppended();
     void showNewText();
+    void paintSoon();
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
@@ -85,6 +87,7 @@ private:
     bool m_followEnd = true;
     bool m_keysToGateway = false;
     bool m_showQueued = false;
+    QTimer m_showLater;
     QElapsedTimer m_sincePaint;
     LogSearch m_marks;
 };

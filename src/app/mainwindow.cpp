@@ -301,6 +301,9 @@ const QString reconnectKey = QStringLiteral("Reconnect");
 
 void MainWindow::createLiveView()
 {
+    // The bus may write the table every tick; the grid need not repaint faster than the screen shows.
+    m_table.setChangeInterval(DeviceTableLayout::changeInterval(screen()));
+    m_watch.watchMonitor(m_monitor);
     m_highlighter = new RowHighlighter(*m_grid, m_table, m_activity);
     connect(&m_loop, &ReceiveLoop::frameHandled, m_highlighter, &RowHighlighter::rowLit);
     // What was learned for a row number does not belong to another table's row of that number.

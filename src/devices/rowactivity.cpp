@@ -17,7 +17,6 @@ void RowActivity::telegram(int row)
     Row &r = m_rows[std::size_t(row)];
     ++r.count;
     r.litAt = m_clock.steadyMs();
-    r.last = m_clock.wallTime();
     if (!m_lit.contains(row))
         m_lit.append(row);
 }
@@ -54,7 +53,9 @@ qint64 RowActivity::count(int row) const
 QDateTime RowActivity::lastTelegram(int row) const
 {
     const Row *r = find(row);
-    return r ? r->last : QDateTime();
+    if (!r || r->count == 0)
+        return QDateTime();
+    return m_clock.wallTime().addMSecs(r->litAt - m_clock.steadyMs());
 }
 
 qreal RowActivity::glow(int row) const
@@ -82,7 +83,7 @@ QString RowActivity::toolTip(int row) const
     return QStringLiteral("%1 %2, the last at %3")
         .arg(r->count)
         .arg(r->count == 1 ? QStringLiteral("telegram") : QStringLiteral("telegrams"),
-             r->last.toString(QStringLiteral("HH:mm:ss.zzz")));
+             lastTelegram(row).toString(QStringLiteral("HH:mm:ss.zzz")));
 }
 
 void RowActivity::clear()

@@ -47,8 +47,7 @@ private:
     struct Row
     {
         qint64 count = 0;
-        qint64 litAt = 0; // steady ms
-        QDateTime last;
+        qint64 litAt = 0; // steady ms of the last telegram; its wall time is found only when asked for
     };
     const Row *find(int row) const;
 

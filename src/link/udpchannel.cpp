@@ -166,6 +166,12 @@ void UdpChannel::countKeepAliveTick()
         m_udpTimeout = 0;
         SendKeepAlive();
     }
+    // While received bytes still wait unread the tool is behind the gateway, not the gateway silent: its
+    // silence is counted from the moment the tool has caught up.
+    if (!m_link.SerBuffer.isEmpty() || !m_udpBufferIn.isEmpty() || m_socket.hasPendingDatagrams()) {
+        m_silentTicks = 0;
+        return;
+    }
     if (m_state.commPort == CommPort::Udp && m_silentTicks < SilenceTicks && ++m_silentTicks == SilenceTicks)
         emit gatewaySilent();
 }

@@ -47,7 +47,8 @@ public:
     void SendKeepAlive();
     // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
     // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0. Also counts
-    // the ticks since the gateway was last heard, and reports its silence once they reach SilenceTicks.
+    // the ticks since the gateway was last heard and all it sent was read, and reports its silence once
+    // they reach SilenceTicks.
     void countKeepAliveTick();
     qint32 silentTicks() const { return m_silentTicks; }
     UdpPorts ports() const { return m_ports; }

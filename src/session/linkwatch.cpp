@@ -4,6 +4,7 @@
 #include "eventlog.h"
 #include "gatewaylink.h"
 #include "liveclock.h"
+#include "serialmonitor.h"
 #include "sessioncontrol.h"
 
 #include <QScopedValueRollback>
@@ -16,8 +17,14 @@ LinkWatch::LinkWatch(AppState &state, GatewayLink &link, SessionControl &session
     m_retry.setInterval(RetryInterval);
     connect(&m_retry, &QTimer::timeout, this, &LinkWatch::attempt);
     connect(&m_ping, &GatewayPing::finished, this, &LinkWatch::pinged);
-    connect(&m_link.serial(), &SerialChannel::portLost, this,
-            [this] { lost(QStringLiteral("%1 lost: the serial device is gone").arg(channelName()), false); });
+    connect(&m_link.serial(), &SerialChannel::portLost, this, [this] {
+        // A port whose device is gone fails every read as fast as it is asked: the monitor ends too.
+        if (m_state.linkMode == LinkMode::Monitor && m_monitor && !m_monitorLossPending) {
+            m_monitorLossPending = true;
+            QTimer::singleShot(0, this, &LinkWatch::endLostMonitor);
+        }
+        lost(QStringLiteral("%1 lost: the serial device is gone").arg(channelName()), false);
+    });
     connect(&m_link.udp(), &UdpChannel::gatewaySilent, this, [this] {
         if (m_link.udp().gatewayAddress() != m_quietGateway)
             lost(QStringLiteral("%1 silent for three keep-alive periods: link lost").arg(channelName()),
@@ -78,6 +85,19 @@ void LinkWatch::closeLostSession()
     m_attemptLogged = false;
     m_retry.start();
     emit retryingChanged(true);
+}
+
+void LinkWatch::endLostMonitor()
+{
+    if (m_link.busy() || m_monitor->running()) {
+        QTimer::singleShot(BusyRecheck, this, &LinkWatch::endLostMonitor);
+        return;
+    }
+    m_monitorLossPending = false;
+    if (m_state.linkMode != LinkMode::Monitor)
+        return;
+    m_log.LogPrint(QStringLiteral("%1 lost: the serial device is gone").arg(channelName()));
+    m_monitor->serMonitorClicked();
 }
 
 void LinkWatch::attempt()

@@ -12,6 +12,7 @@ struct AppState;
 class EventLog;
 class GatewayLink;
 class LiveClock;
+class SerialMonitor;
 class SessionControl;
 
 // Watches an open session's link, and brings it back. When the serial device disappears (the port reports
@@ -42,6 +43,9 @@ public:
     LinkWatch(AppState &state, GatewayLink &link, SessionControl &session, EventLog &log,
               const LiveClock &clock, QObject *parent = nullptr);
 
+    // The serial monitor, ended when its serial device disappears (it is not reopened).
+    void watchMonitor(SerialMonitor &monitor) { m_monitor = &monitor; }
+
     // Reconnect automatically; turning it off also ends retrying.
     void setReconnect(bool on);
     bool reconnect() const { return m_reconnect; }
@@ -60,6 +64,7 @@ signals:
 private:
     void lost(const QString &why, bool silence);
     void closeLostSession();
+    void endLostMonitor();
     void attempt();
     void pinged(bool answered);
 
@@ -68,6 +73,8 @@ private:
     SessionControl &m_session;
     EventLog &m_log;
     const LiveClock &m_clock;
+    SerialMonitor *m_monitor = nullptr;
+    bool m_monitorLossPending = false;
     GatewayPing m_ping;
     QTimer m_retry;
     bool m_reconnect = true;

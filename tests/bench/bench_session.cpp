@@ -18,6 +18,7 @@
 #include "bushealth.h"
 #include "busstatusbar.h"
 #include "devicetable.h"
+#include "devicetablelayout.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
@@ -213,6 +214,9 @@ int main(int argc, char *argv[])
         grid.show();
         logView.show();
     }
+
+    // The table announces its changes once a screen refresh, as in the window.
+    table.setChangeInterval(DeviceTableLayout::changeInterval(grid.screen()));
 
     // The live view, as the window runs it.
     const bool allOn = parser.isSet(allOnOption);

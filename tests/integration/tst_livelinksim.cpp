@@ -131,6 +131,23 @@ private slots:
         QVERIFY(tool.frontend.messages.isEmpty());
     }
 
+    // The monitor's device disappears: the monitor ends with a line in the log and is not reopened.
+    void monitorEndsWhenItsDeviceGoes()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        LiveTool tool(Line::Serial, sim);
+        tool.watch.watchMonitor(tool.monitor);
+        tool.monitor.serMonitorClicked();
+        QCOMPARE(tool.state.linkMode, LinkMode::Monitor);
+        QCOMPARE(sim.control("pty vanish"), "ok pty vanish");
+        QVERIFY(runUntil([&] { return tool.state.linkMode == LinkMode::Idle; }, 10s));
+        QVERIFY(!tool.loop.isActive());
+        QVERIFY(tool.log.toBytes().contains(" lost: the serial device is gone\r\nSERIAL CHANNEL CLOSED\r\n"
+                                            "END serial monitor mode\r\n"));
+        QVERIFY(!tool.watch.retrying());
+    }
+
     // A quiet UDP gateway that still answers is not lost: frames keep it heard.
     void aTalkingGatewayIsNotLost()
     {
