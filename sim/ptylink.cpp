@@ -205,6 +205,10 @@ void PtyLink::readOpenCloseEvents()
                     m_reportedLine.reset();
                 }
             } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
+                // What the tool wrote before it closed the port was on the wire before the close: the
+                // peer still gets it, as a gateway would (a tool may write its last bytes and close).
+                while (readToolBytes()) {
+                }
                 // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
                 // (unless sticky: the gateway cannot tell, and goes on).
                 m_transcript.note(Name, QStringLiteral("port closed"));
@@ -251,6 +255,13 @@ void PtyLink::readMaster()
 {
     // Opens and closes that came before these bytes are taken first, so the bytes reach the right peer.
     readOpenCloseEvents();
+    readToolBytes();
+}
+
+bool PtyLink::readToolBytes()
+{
+    if (!m_readNotifier || !m_readNotifier->isEnabled())
+        return false;
     char buffer[ReadChunk];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
@@ -261,7 +272,7 @@ void PtyLink::readMaster()
             if (line->sending.rtsCts) {
                 m_transcript.note(Name,
                                   QStringLiteral("%1 byte(s) never sent: the tool waits for CTS").arg(n));
-                return;
+                return true;
             }
             bytes = SerialLine::transfer(bytes, line->sending, LineSettings::gateway());
             m_transcript.note(Name, QStringLiteral("the gateway reads %1 byte(s): %2")
@@ -270,14 +281,15 @@ void PtyLink::readMaster()
         }
         if (m_session && !bytes.isEmpty())
             m_session->receive(bytes);
-        return;
+        return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return;
+        return false;
     // EIO would mean no terminal side is open; ours always is, but never spin on it.
     m_log.error(systemError("pty read"));
     m_readNotifier->setEnabled(false);
     m_retry.start(RetryAfter);
+    return false;
 }
 
 void PtyLink::writeOut(const QByteArray &gatewayBytes)

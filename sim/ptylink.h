@@ -57,6 +57,8 @@ private:
     bool createTerminal(QString *error);
     void destroyTerminal();
     void readMaster();
+    // One chunk of what the tool wrote, handed to the current peer; false when nothing was there.
+    bool readToolBytes();
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);

@@ -4,6 +4,8 @@
 #include "configmessages.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
+#include "firmwareactions.h"
+#include "firmwareprogress.h"
 #include "gridprinter.h"
 #include "logfile.h"
 #include "logprinter.h"
@@ -97,6 +99,8 @@ constexpr Place printLogPlace{10920, 7680, 1095, 495};
 constexpr Place cmdExitPlace{12120, 7680, 2055, 255};
 constexpr Place cmdAboutPlace{12120, 7920, 2055, 255};
 constexpr Place checkTapPctPlace{360, 8280, 1335, 375};
+// Below "new firmware" and its neighbours, shown only while an update runs.
+constexpr Place firmwareProgressPlace{7560, 8280, 4455, 375};
 constexpr int windowWidth = 15000;
 constexpr int windowHeight = 10000;
 
@@ -121,6 +125,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     createMenus();
     createLogMenus();
     createLiveView();
+    lockWhileFirmwareRuns();
     startUp();
 }
 
@@ -182,6 +187,10 @@ void MainWindow::createControls()
     m_checkTapPct->setAutoFillBackground(true);
     m_tapPct.setBox(m_checkTapPct);
 
+    m_firmwareProgress = new FirmwareProgress(client);
+    m_firmwareActions =
+        new FirmwareActions(this, m_settings, m_prompts, m_firmwareUpdate, *m_firmwareProgress);
+
     m_closeb->hide();
     m_udpFrame->hide();
 
@@ -205,6 +214,10 @@ void MainWindow::createControls()
     connect(m_serMonitor, &QPushButton::clicked, this, [this] {
         m_watch.stopRetrying();
         m_monitor.serMonitorClicked();
+    });
+    connect(m_firmware, &QPushButton::clicked, m_firmwareActions, [this] {
+        m_watch.stopRetrying();
+        m_firmwareActions->firmwareClicked();
     });
     connect(m_rich, &LogView::keyTyped, this, [this](char code) { m_monitor.keyTyped(code); });
     // The row and column clicked, not the table's current cell, which the decoders move meanwhile.
@@ -265,6 +278,17 @@ void MainWindow::createMenus()
              [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup80); });
     addEntry(system, "Speed160Menu", QStringLiteral("160Mhz"),
              [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup160); });
+}
+
+void MainWindow::lockWhileFirmwareRuns()
+{
+    // What would use the gateway's link or the configuration link, or switch the channel under the update.
+    QList<QAction *> actions;
+    for (const char *name :
+         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu"})
+        actions.append(menuBar()->findChild<QAction *>(QLatin1String(name)));
+    actions += m_channelActions;
+    m_firmwareActions->lockWhileRunning({m_openb, m_firmware, m_query, m_serMonitor}, actions);
 }
 
 namespace {
@@ -564,11 +588,18 @@ void MainWindow::placeControls()
     };
     m_grid->setGeometry(rect(gridPlace).adjusted(0, 0, gridExtra, extraH));
     placeLog(rect(richPlace).adjusted(gridExtra, 0, extraW, extraH));
-    const std::pair<QWidget *, Place> bottom[] = {
-        {m_openb, openbPlace},           {m_closeb, closebPlace},          {m_print, printPlace},
-        {m_udpFrame, udpFramePlace},     {m_firmware, firmwarePlace},      {m_query, queryPlace},
-        {m_serMonitor, serMonitorPlace}, {m_printLog, printLogPlace},      {m_cmdExit, cmdExitPlace},
-        {m_cmdAbout, cmdAboutPlace},     {m_checkTapPct, checkTapPctPlace}};
+    const std::pair<QWidget *, Place> bottom[] = {{m_openb, openbPlace},
+                                                  {m_closeb, closebPlace},
+                                                  {m_print, printPlace},
+                                                  {m_udpFrame, udpFramePlace},
+                                                  {m_firmware, firmwarePlace},
+                                                  {m_query, queryPlace},
+                                                  {m_serMonitor, serMonitorPlace},
+                                                  {m_printLog, printLogPlace},
+                                                  {m_cmdExit, cmdExitPlace},
+                                                  {m_cmdAbout, cmdAboutPlace},
+                                                  {m_checkTapPct, checkTapPctPlace},
+                                                  {m_firmwareProgress, firmwareProgressPlace}};
     for (const auto &[widget, place] : bottom)
         widget->setGeometry(rect(place).translated(0, extraH));
     m_udpText->setGeometry(rect(udpTextPlace));

@@ -7,6 +7,7 @@
 #include "devicecommands.h"
 #include "devicetable.h"
 #include "eventlog.h"
+#include "firmwareupdate.h"
 #include "frontend.h"
 #include "gatewaylink.h"
 #include "linkwatch.h"
@@ -25,6 +26,8 @@
 class BusStatusBar;
 class FindBar;
 class RowHighlighter;
+class FirmwareActions;
+class FirmwareProgress;
 class LogView;
 class Prompts;
 class Settings;
@@ -62,6 +65,7 @@ public:
     ReceiveLoop &receiveLoop() { return m_loop; }
     const TelegramStore &rowTlg() const { return m_rowTlg; }
     ConfigLink &configLink() { return m_configLink; }
+    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
 
     // "Print log" and "Print grid".
     void printLog();
@@ -96,6 +100,7 @@ private:
     void createMenus();
     void createLogMenus();
     void createLiveView();
+    void lockWhileFirmwareRuns();
     void placeLog(const QRect &area);
     void startUp();
     void restoreSerialDevices();
@@ -115,6 +120,7 @@ private:
     SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
     SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
     DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
+    FirmwareUpdate m_firmwareUpdate{m_state, m_link, m_log, *this, m_loop};
     TapPctCheckBox m_tapPct;
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table};
@@ -142,6 +148,8 @@ private:
     QCheckBox *m_checkTapPct = nullptr;
     RowHighlighter *m_highlighter = nullptr;
     BusStatusBar *m_statusBar = nullptr;
+    FirmwareProgress *m_firmwareProgress = nullptr;
+    FirmwareActions *m_firmwareActions = nullptr;
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;

@@ -42,6 +42,12 @@ std::optional<QStringList> DialogPrompts::serialDevices(QWidget *parent, const Q
     return dialog.devices();
 }
 
+bool DialogPrompts::confirm(QWidget *parent, const QString &text)
+{
+    return QMessageBox::warning(parent, QApplication::applicationName(), text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 QString DialogPrompts::openFileName(QWidget *parent, const FileQuestion &question)
 {
     return askFileName(parent, question, QFileDialog::AcceptOpen);

@@ -20,6 +20,8 @@ public:
     virtual void about(QWidget *parent, const QString &title, const QString &text) = 0;
     // The devices of COM1 to COM4; nothing when the operator cancels.
     virtual std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) = 0;
+    // A warning with Yes and No, No the default: true only when the operator answers Yes.
+    virtual bool confirm(QWidget *parent, const QString &text) = 0;
 
     // A file to open or to save; an empty text when the operator cancels.
     struct FileQuestion
@@ -42,6 +44,7 @@ public:
     void message(QWidget *parent, const QString &text) override;
     void about(QWidget *parent, const QString &title, const QString &text) override;
     std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) override;
+    bool confirm(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const FileQuestion &question) override;
     QString saveFileName(QWidget *parent, const FileQuestion &question) override;
 };

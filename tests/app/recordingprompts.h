@@ -22,6 +22,12 @@ public:
         return devicesAnswer;
     }
 
+    bool confirm(QWidget *, const QString &text) override
+    {
+        confirmQuestions.append(text);
+        return confirmAnswer;
+    }
+
     QString openFileName(QWidget *, const FileQuestion &question) override
     {
         openQuestions.append(question);
@@ -38,6 +44,8 @@ public:
     QList<QString> aboutTexts;
     QList<QStringList> devicesShown;
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
+    QList<QString> confirmQuestions;
+    bool confirmAnswer = false; // the default answer, No
     QList<FileQuestion> openQuestions;
     QList<FileQuestion> saveQuestions;
     QString openAnswer; // empty: the operator cancels

@@ -62,4 +62,17 @@ inline QByteArray image(const Writes &writes)
     return bytes;
 }
 
+// An Intel HEX file of an image: a data record for every 16 bytes that are not all erased, then the end.
+inline QByteArray fromImage(const QByteArray &image)
+{
+    QList<QByteArray> records;
+    for (int offset = 0; offset < image.size(); offset += 16) {
+        const QByteArray row = image.mid(offset, 16);
+        if (row.count(char(0xFF)) != row.size())
+            records.append(data(offset, row));
+    }
+    records.append(endOfFile);
+    return lines(records);
+}
+
 } // namespace HexRecords

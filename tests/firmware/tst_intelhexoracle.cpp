@@ -3,6 +3,7 @@
 // cropped to the gateway's memory and filled with 0xFF.
 #include "eventlog.h"
 #include "hexflashfile.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -35,18 +36,6 @@ bool srecCat(const QStringList &arguments, QString &failure)
     return true;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestIntelHexOracle : public QObject
@@ -64,7 +53,7 @@ class TestIntelHexOracle : public QObject
             for (char &c : bytes)
                 c = char(random.bounded(256));
             const QString path = dir.filePath(QStringLiteral("%1-%2.bin").arg(name).arg(i));
-            if (!writeFile(path, bytes))
+            if (!TestFiles::write(path, bytes))
                 return QString();
             arguments << path << "-Binary"
                       << "-offset" << QString::number(chunks[i].offset);
@@ -92,8 +81,8 @@ class TestIntelHexOracle : public QObject
         HexFlashFile converter(log, dir.filePath("temp.bin"));
         const HexFlashFile::Result result = converter.HexFlashFileRead(hex);
         QVERIFY2(result.ok(), qPrintable(result.error));
-        const QByteArray ours = readFile(dir.filePath("temp.bin"));
-        const QByteArray theirs = readFile(reference);
+        const QByteArray ours = TestFiles::read(dir.filePath("temp.bin"));
+        const QByteArray theirs = TestFiles::read(reference);
         QCOMPARE(theirs.size(), 63488);
         QCOMPARE(ours.size(), theirs.size());
         for (int i = 0; i < ours.size(); ++i) {
@@ -148,13 +137,13 @@ private slots:
         const QString high = makeHex(dir, "high", {{0x10000, 700}}, 7, {"-Output_Block_Size=32"});
         const QString low = makeHex(dir, "low", {{0x20, 900}, {0x8000, 77}}, 8, {"-Output_Block_Size=16"});
         QVERIFY(!high.isEmpty() && !low.isEmpty());
-        QByteArray text = readFile(high);
+        QByteArray text = TestFiles::read(high);
         QVERIFY(text.contains(":020000040001F9"));
         text.replace(":00000001FF\n", "").replace(":00000001FF\r\n", "");
-        text += readFile(low);
+        text += TestFiles::read(low);
         QVERIFY(text.contains(":020000040000FA"));
         const QString hex = dir.filePath("both.hex");
-        QVERIFY(writeFile(hex, text));
+        QVERIFY(TestFiles::write(hex, text));
         compareWithOracle(dir, hex, true);
     }
 };

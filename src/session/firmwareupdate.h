@@ -1,0 +1,69 @@
+#pragma once
+
+#include "firmwaretransfer.h"
+#include "hexflashfile.h"
+#include "linkfirmwaresink.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+struct AppState;
+class EventLog;
+class Frontend;
+class GatewayLink;
+class ReceiveLoop;
+
+// The "new firmware" button's work once the operator has chosen a HEX file: the file is converted to the
+// image file ("temp.bin"), a file the conversion found fault with is put to the operator (nothing is sent
+// unless they confirm), the channel is opened and the gateway identified, and the transfer starts; from
+// then on the receive loop's tick drives it until it ends, is cancelled or gives up. Widget-free: the
+// question goes through the function the caller hands in, messages through Frontend.
+//
+// An update runs only from the idle window, and only one at a time: the session and the monitor refuse to
+// start while fwState says one runs, and a second run() is refused here.
+class FirmwareUpdate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Asked when the file has findings: true sends the image all the same.
+    using Confirm = std::function<bool(const QString &question)>;
+
+    enum class Result { Started, Refused, FileFailed, NotConfirmed, ConnectFailed, StartFailed };
+    Q_ENUM(Result)
+
+    FirmwareUpdate(AppState &state, GatewayLink &link, EventLog &log, Frontend &frontend, ReceiveLoop &loop,
+                   const QString &imageFile = HexFlashFile::DefaultImageFile, QObject *parent = nullptr);
+    ~FirmwareUpdate() override;
+
+    Result run(const QString &hexFile, const Confirm &confirm);
+    // Stops a running transfer: no end frame, the channel closed.
+    void cancel();
+
+    // From the start of run() to the end of the transfer.
+    bool busy() const { return m_preparing || m_transfer.running(); }
+    const FirmwareTransfer &transfer() const { return m_transfer; }
+    const QString &imageFile() const { return m_hexFile.imageFile(); }
+
+    // The question put to the operator about a file with findings.
+    static QString question(const QString &hexFile, const QStringList &findings);
+
+signals:
+    // The transfer started with this many blocks to send.
+    void started(int blocksToSend);
+    void progress(int blocksSent, int blocksToSend);
+    void finished(FirmwareTransfer::Outcome outcome);
+
+private:
+    AppState &m_state;
+    GatewayLink &m_link;
+    EventLog &m_log;
+    Frontend &m_frontend;
+    ReceiveLoop &m_loop;
+    HexFlashFile m_hexFile;
+    LinkFirmwareSink m_sink;
+    FirmwareTransfer m_transfer;
+    bool m_preparing = false;
+};

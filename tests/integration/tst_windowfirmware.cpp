@@ -1,0 +1,255 @@
+// The window's "new firmware" button against pontebox-sim on its pseudo-terminal, chosen as COM1, with
+// the operator's answers scripted: the file chosen in the dialog, the question about a damaged file
+// answered yes or no, and the Cancel button of the progress shown while the update runs.
+
+#include "firmwareprogress.h"
+#include "hexrecords.h"
+#include "mainwindow.h"
+#include "recordingprompts.h"
+#include "settings.h"
+#include "simprocess.h"
+#include "simtool.h"
+#include "testfiles.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Outcome = FirmwareTransfer::Outcome;
+
+namespace {
+
+constexpr int ImageSize = 0xF800;
+
+QByteArray imageOf(int blocks)
+{
+    QByteArray image(ImageSize, char(0xFF));
+    for (int i = 0; i < blocks * 64; ++i)
+        image[i] = char(i % 199);
+    return image;
+}
+
+} // namespace
+
+class TestWindowFirmware : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    {
+        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
+        m_settings->setValue(QStringLiteral("Com1Device"), device);
+        m_settings->setValue(QStringLiteral("FirmDir"), m_dir.path());
+        auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
+        window->show();
+        return window;
+    }
+    static QPushButton *button(MainWindow &window, const char *name)
+    {
+        return window.findChild<QPushButton *>(QLatin1String(name));
+    }
+    static QAction *action(MainWindow &window, const char *name)
+    {
+        return window.findChild<QAction *>(QLatin1String(name));
+    }
+    // The controls that an update disables, all enabled or all disabled.
+    static bool locked(MainWindow &window, bool disabled)
+    {
+        for (const char *name : {"Openb", "firmware", "query", "SerMonitor"}) {
+            if (button(window, name)->isEnabled() == disabled)
+                return false;
+        }
+        for (const char *name : {"DownloadMenu", "UploadMenu", "Speed80Menu", "Comm_1", "Udp_connection"}) {
+            if (action(window, name)->isEnabled() == disabled)
+                return false;
+        }
+        return true;
+    }
+    SimProcess *startSim(QStringList options)
+    {
+        QFile::remove(imageOut());
+        QFile::remove(QDir::current().filePath("temp.bin"));
+        m_sim = std::make_unique<SimProcess>(SimProcess::Links::UdpAndPty,
+                                             options << "--firmware-out" << imageOut());
+        return m_sim->start() ? m_sim.get() : nullptr;
+    }
+    QString imageOut() const { return m_dir.filePath("image-out.bin"); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_hexDir;
+    RecordingPrompts m_prompts;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<SimProcess> m_sim;
+
+private slots:
+    // "temp.bin" lies in the working folder.
+    void initTestCase() { QVERIFY(QDir::setCurrent(m_dir.path())); }
+    void init() { m_prompts = RecordingPrompts(); }
+
+    void soundFileGoesStraightOn()
+    {
+        SimProcess *sim = startSim({"--flash-time", "10"});
+        QVERIFY(sim);
+        auto window = windowOn(sim->ptyPath);
+        const QString hex = m_hexDir.filePath("gateway.hex");
+        const QByteArray image = imageOf(40);
+        QVERIFY(TestFiles::write(hex, HexRecords::fromImage(image)));
+        m_prompts.openAnswer = hex;
+        auto *progress = window->findChild<FirmwareProgress *>(QStringLiteral("FirmwareProgress"));
+        auto *bar = window->findChild<QProgressBar *>(QStringLiteral("FirmwareProgressBar"));
+        QVERIFY(progress && bar);
+        QVERIFY(!progress->isVisible());
+        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        QCOMPARE(m_prompts.openQuestions.size(), 1);
+        const Prompts::FileQuestion &question = m_prompts.openQuestions[0];
+        QCOMPARE(question.title, QStringLiteral("Open  FLASH   bin file"));
+        QCOMPARE(question.folder, m_dir.path());
+        QCOMPARE(question.defaultSuffix, QStringLiteral("hex"));
+        QCOMPARE(question.filter, QStringLiteral("*.hex"));
+        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_hexDir.path());
+        QVERIFY(m_prompts.confirmQuestions.isEmpty());
+
+        // While it runs: the progress with its Cancel, and the link's controls disabled.
+        QVERIFY(window->firmwareUpdate().busy());
+        QVERIFY(progress->isVisible());
+        QCOMPARE(bar->maximum(), 40);
+        QVERIFY(locked(*window, true));
+        QVERIFY(runUntil([&] { return bar->value() >= 5; }, 20s));
+        QVERIFY2(bar->text().endsWith(" of 40 blocks"), qPrintable(bar->text()));
+
+        QVERIFY(runUntil([&] { return !finished.isEmpty(); }, 60s));
+        QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Completed);
+        QVERIFY(!progress->isVisible());
+        QVERIFY(locked(*window, false));
+        for (const char *name : {"Openb", "firmware", "query", "SerMonitor"})
+            QVERIFY2(button(*window, name)->isVisible(), name);
+        QVERIFY(!button(*window, "Closeb")->isVisible());
+        QCOMPARE(window->state().fwState, 0);
+        QCOMPARE(TestFiles::read(QDir::current().filePath("temp.bin")), image);
+        QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
+        QCOMPARE(TestFiles::read(imageOut()), image);
+        QVERIFY(window->log().toBytes().endsWith("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
+    }
+
+    // A record with a wrong checksum: the operator is asked; No sends nothing, Yes sends the image.
+    void damagedFileIsPutToTheOperator_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void damagedFileIsPutToTheOperator()
+    {
+        QFETCH(bool, answer);
+        SimProcess *sim = startSim({});
+        QVERIFY(sim);
+        auto window = windowOn(sim->ptyPath);
+        const QString hex = m_hexDir.filePath("damaged.hex");
+        const QByteArray block(64, '\x11');
+        QVERIFY(TestFiles::write(
+            hex, HexRecords::lines({HexRecords::data(0, block.left(32)),
+                                    HexRecords::data(32, block.mid(32), 1), HexRecords::endOfFile})));
+        m_prompts.openAnswer = hex;
+        m_prompts.confirmAnswer = answer;
+        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        QCOMPARE(m_prompts.confirmQuestions.size(), 1);
+        const QString &asked = m_prompts.confirmQuestions[0];
+        QVERIFY2(asked.contains("1 record with a wrong checksum, on line 2"), qPrintable(asked));
+        QVERIFY(asked.contains(QDir::toNativeSeparators(hex)));
+        const QByteArray log = window->log().toBytes();
+        QVERIFY(log.contains("firmware file check: 1 record with a wrong checksum, on line 2\r\n"));
+
+        if (!answer) {
+            QVERIFY(log.endsWith("firmware update not sent\r\n"));
+            QVERIFY(!log.contains("COM port initialize"));
+            QVERIFY(!window->firmwareUpdate().busy());
+            QVERIFY(locked(*window, false));
+            runFor(200ms);
+            QVERIFY(SimTranscript(sim->transcriptPath()).received(QStringLiteral("pty")).isEmpty());
+            return;
+        }
+        QVERIFY(runUntil([&] { return !finished.isEmpty(); }, 30s));
+        QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Completed);
+        QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
+        QCOMPARE(TestFiles::read(imageOut()), TestFiles::read(QDir::current().filePath("temp.bin")));
+        QCOMPARE(TestFiles::read(imageOut()).left(64), block);
+        QVERIFY(locked(*window, false));
+    }
+
+    // The Cancel button stops the update: no end frame, the channel closed, the window idle again.
+    void cancelButton()
+    {
+        SimProcess *sim = startSim({"--flash-time", "20"});
+        QVERIFY(sim);
+        auto window = windowOn(sim->ptyPath);
+        const QString hex = m_hexDir.filePath("long.hex");
+        QVERIFY(TestFiles::write(hex, HexRecords::fromImage(imageOf(300))));
+        m_prompts.openAnswer = hex;
+        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        QVERIFY(runUntil([&] { return window->firmwareUpdate().transfer().blocksSent() >= 2; }, 20s));
+
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("FirmwareCancel")), Qt::LeftButton);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
+        QVERIFY(!window->findChild<FirmwareProgress *>(QStringLiteral("FirmwareProgress"))->isVisible());
+        QVERIFY(locked(*window, false));
+        QVERIFY(!window->receiveLoop().isActive());
+        const QByteArray log = window->log().toBytes();
+        QVERIFY2(log.contains("firmware update cancelled: "), log.right(300).constData());
+        QVERIFY(log.endsWith("of 300 blocks sent, no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
+        runFor(300ms);
+        QVERIFY(!QFile::exists(imageOut()));
+        QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    // A cancelled dialog: nothing happens, "FirmDir" keeps its value.
+    void dialogCancelled()
+    {
+        auto window = windowOn(QStringLiteral("/dev/null-no-such-port"));
+        const qsizetype logSize = window->log().toBytes().size();
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        QCOMPARE(m_prompts.openQuestions.size(), 1);
+        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_dir.path());
+        QCOMPARE(window->log().toBytes().size(), logSize);
+        QVERIFY(locked(*window, false));
+    }
+
+    // The retry limit ends the update with a message to the operator, once the tick is over.
+    void retryLimitIsShown()
+    {
+        SimProcess *sim = startSim({"--refuse-block", "0:100"});
+        QVERIFY(sim);
+        auto window = windowOn(sim->ptyPath);
+        const QString hex = m_hexDir.filePath("refused.hex");
+        QVERIFY(TestFiles::write(hex, HexRecords::fromImage(imageOf(2))));
+        m_prompts.openAnswer = hex;
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        QVERIFY(runUntil([&] { return !m_prompts.messages.isEmpty(); }, 30s));
+        QVERIFY2(m_prompts.messages[0].startsWith("The firmware update failed"),
+                 qPrintable(m_prompts.messages[0]));
+        QVERIFY(
+            window->log().toBytes().contains("firmware update failed: the block at offset 0 was refused"));
+        QVERIFY(locked(*window, false));
+        QVERIFY(!window->firmwareUpdate().busy());
+    }
+};
+
+QTEST_MAIN(TestWindowFirmware)
+#include "tst_windowfirmware.moc"
