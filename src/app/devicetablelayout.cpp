@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 
@@ -113,3 +114,9 @@ int cellMargins(const QTableView &view)
 }
 
 } // namespace DeviceTableLayout
+
+std::chrono::milliseconds DeviceTableLayout::changeInterval(const QScreen *screen)
+{
+    const qreal hertz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    return std::chrono::milliseconds(std::clamp(qRound(1000.0 / hertz), 8, 40));
+}

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 class DeviceTable;
+class QScreen;
 class QTableView;
 
 // The device table's columns as the window lays them out at start-up.
@@ -36,5 +39,9 @@ void apply(DeviceTable &table, QTableView &view);
 
 // What the view adds to a cell's text on both sides together.
 int cellMargins(const QTableView &view);
+
+// How often the table announces its changes to a view on `screen`: once a refresh of that screen (60 Hz
+// when it does not say), between 8 and 40 ms.
+std::chrono::milliseconds changeInterval(const QScreen *screen);
 
 } // namespace DeviceTableLayout

@@ -40,6 +40,8 @@ LogView::LogView(const EventLog &log, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     updateMetrics();
     connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
+    m_showLater.setSingleShot(true);
+    connect(&m_showLater, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 void LogView::updateMetrics()
@@ -98,14 +100,25 @@ void LogView::showNewText()
     updateScrollRanges();
     if (m_followEnd && !m_selecting)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    viewport()->update();
+    paintSoon();
+}
+
+void LogView::paintSoon()
+{
+    // A busy bus writes a line nearly every event-loop turn: the pane is painted at most once a screen
+    // refresh, the lines that came meanwhile together.
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : minRepaintInterval.count();
+    if (since >= minRepaintInterval.count())
+        viewport()->update();
+    else if (!m_showLater.isActive())
+        m_showLater.start(int(minRepaintInterval.count() - since));
 }
 
 void LogView::scrollContentsBy(int, int)
 {
     QScrollBar *vbar = verticalScrollBar();
     m_followEnd = vbar->value() >= vbar->maximum();
-    viewport()->update();
+    paintSoon();
 }
 
 void LogView::resizeEvent(QResizeEvent *event)
@@ -266,9 +279,49 @@ void LogView::copy() const
     QGuiApplication::clipboard()->setText(text);
 }
 
+QByteArray LogView::terminalBytes(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    if (mods == Qt::ControlModifier && event.key() >= Qt::Key_At && event.key() <= Qt::Key_Underscore)
+        return QByteArray(1, char(event.key() - Qt::Key_At));
+    QByteArray bytes;
+    for (QChar c : event.text()) {
+        if (c.unicode() <= 0xFF)
+            bytes.append(char(c.unicode()));
+    }
+    return bytes;
+}
+
+bool LogView::event(QEvent *event)
+{
+    if (m_keysToGateway && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool copying = key->matches(QKeySequence::Copy) && hasSelection();
+        if (!copying && !terminalBytes(*key).isEmpty()) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Taken here, the key comes back as a key press instead of triggering a shortcut.
+                event->accept();
+                return true;
+            }
+            // Tab and Backtab too, which would otherwise move the focus.
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void LogView::keyPressEvent(QKeyEvent *event)
 {
     QScrollBar *vbar = verticalScrollBar();
+    if (m_keysToGateway && !(event->matches(QKeySequence::Copy) && hasSelection())) {
+        const QByteArray bytes = terminalBytes(*event);
+        if (!bytes.isEmpty()) {
+            for (char c : bytes)
+                emit keyTyped(c);
+            return;
+        }
+    }
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {

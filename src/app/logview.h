@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QTimer>
 
 class EventLog;
 
@@ -39,11 +40,21 @@ public:
     // stops following the end, so that new lines do not carry them away.
     void showRange(qint64 from, qint64 to);
 
+    // While the serial monitor runs the pane is a terminal: every key that has a character code goes out
+    // as typed, control keys (Ctrl+F is 06, Tab 09) included, before any shortcut of the window can take
+    // it. Ctrl+C still copies while text is selected; the arrows and page keys still scroll.
+    void setKeysToGateway(bool on) { m_keysToGateway = on; }
+    bool keysToGateway() const { return m_keysToGateway; }
+    // The byte a key sends to a terminal: the key's text, or for Ctrl with @, A to Z, [, \, ], ^ or _ the
+    // control code 00 to 1F. Nothing for keys that type no character.
+    static QByteArray terminalBytes(const QKeyEvent &event);
+
 signals:
     // A character typed while the pane has the focus, as its Latin-1 code (Enter 13, Backspace 8).
     void keyTyped(char code);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -58,6 +69,7 @@ protected:
 private:
     void onAppended();
     void showNewText();
+    void paintSoon();
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
@@ -73,7 +85,9 @@ private:
     qint64 m_position = 0;
     bool m_selecting = false;
     bool m_followEnd = true;
+    bool m_keysToGateway = false;
     bool m_showQueued = false;
+    QTimer m_showLater;
     QElapsedTimer m_sincePaint;
     LogSearch m_marks;
 };

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "busstatusbar.h"
 #include "configmessages.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
@@ -10,6 +11,7 @@
 #include "logprinter.h"
 #include "logview.h"
 #include "prompts.h"
+#include "rowhighlighter.h"
 #include "savefileprompt.h"
 #include "serialdevicesdialog.h"
 #include "settings.h"
@@ -24,6 +26,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace {
@@ -122,6 +125,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     createMenus();
     createLogMenus();
     createCaptureMenus();
+    createLiveView();
     lockWhileFirmwareRuns();
     startUp();
 }
@@ -196,11 +200,26 @@ void MainWindow::createControls()
         m_settings.setValue(QStringLiteral("UDP_IP4"), text);
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(m_query, &QPushButton::clicked, this, [this] { m_session.queryClicked(); });
-    connect(m_openb, &QPushButton::clicked, this, [this] { m_session.openClicked(); });
+    // The operator taking the link ends any reconnecting first, so that no ping holds the port.
+    connect(m_query, &QPushButton::clicked, this, [this] {
+        m_watch.stopRetrying();
+        m_session.queryClicked();
+    });
+    connect(m_openb, &QPushButton::clicked, this, [this] {
+        m_watch.stopRetrying();
+        if (m_state.linkMode == LinkMode::Idle)
+            m_health.reset();
+        m_session.openClicked();
+    });
     connect(m_closeb, &QPushButton::clicked, this, [this] { m_session.closeClicked(); });
-    connect(m_serMonitor, &QPushButton::clicked, this, [this] { m_monitor.serMonitorClicked(); });
-    connect(m_firmware, &QPushButton::clicked, m_firmwareActions, &FirmwareActions::firmwareClicked);
+    connect(m_serMonitor, &QPushButton::clicked, this, [this] {
+        m_watch.stopRetrying();
+        m_monitor.serMonitorClicked();
+    });
+    connect(m_firmware, &QPushButton::clicked, m_firmwareActions, [this] {
+        m_watch.stopRetrying();
+        m_firmwareActions->firmwareClicked();
+    });
     connect(m_rich, &LogView::keyTyped, this, [this](char code) { m_monitor.keyTyped(code); });
     // The row and column clicked, not the table's current cell, which the decoders move meanwhile.
     connect(m_grid, &QTableView::clicked, this,
@@ -325,6 +344,43 @@ void MainWindow::createCaptureMenus()
         for (QPushButton *button : {m_openb, m_firmware, m_query, m_serMonitor})
             button->setEnabled(!on);
     });
+}
+
+namespace {
+const QString reconnectKey = QStringLiteral("Reconnect");
+} // namespace
+
+void MainWindow::createLiveView()
+{
+    // The bus may write the table every tick; the grid need not repaint faster than the screen shows.
+    m_table.setChangeInterval(DeviceTableLayout::changeInterval(screen()));
+    m_watch.watchMonitor(m_monitor);
+    m_highlighter = new RowHighlighter(*m_grid, m_table, m_activity);
+    connect(&m_loop, &ReceiveLoop::frameHandled, m_highlighter, &RowHighlighter::rowLit);
+    // What was learned for a row number does not belong to another table's row of that number.
+    connect(&m_table, &QAbstractItemModel::modelReset, this, [this] { m_activity.clear(); });
+    connect(&m_table, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first) { m_activity.removeFrom(first + 1); });
+
+    m_statusBar = new BusStatusBar(*statusBar(), m_state, m_health, m_link, &m_watch);
+    statusBar()->setSizeGripEnabled(false);
+
+    QMenu *comm = menuBar()->findChild<QMenu *>(QStringLiteral("Comm"));
+    comm->addSeparator();
+    QAction *reconnect = comm->addAction(QStringLiteral("Reconnect automatically"));
+    reconnect->setObjectName(QStringLiteral("ReconnectMenu"));
+    reconnect->setCheckable(true);
+    // On unless the operator has turned it off.
+    reconnect->setChecked(m_settings.value(reconnectKey) != QLatin1String("0"));
+    m_watch.setReconnect(reconnect->isChecked());
+    connect(reconnect, &QAction::toggled, this, &MainWindow::setReconnect);
+    connect(&m_watch, &LinkWatch::retryingChanged, m_statusBar, &BusStatusBar::refresh);
+}
+
+void MainWindow::setReconnect(bool on)
+{
+    m_watch.setReconnect(on);
+    m_settings.setValue(reconnectKey, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindow::setTimestamps(bool on)
@@ -474,6 +530,10 @@ void MainWindow::showLinkMode(LinkMode linkMode)
     m_query->setVisible(idle);
     m_closeb->setVisible(linkMode == LinkMode::Session);
     m_serMonitor->setVisible(linkMode != LinkMode::Session);
+    // In the monitor the log pane is a terminal: control keys go to the gateway, not to shortcuts.
+    m_rich->setKeysToGateway(linkMode == LinkMode::Monitor);
+    if (m_statusBar)
+        m_statusBar->refresh();
 }
 
 int MainWindow::twipsX(int twips) const

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "buscaptureactions.h"
+#include "bushealth.h"
 #include "configlink.h"
 #include "datafileactions.h"
 #include "devicecommands.h"
@@ -10,8 +11,12 @@
 #include "firmwareupdate.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "linkwatch.h"
+#include "liveclock.h"
+#include "livefeed.h"
 #include "printrun.h"
 #include "receiveloop.h"
+#include "rowactivity.h"
 #include "serialmonitor.h"
 #include "sessioncontrol.h"
 #include "tappctcheckbox.h"
@@ -19,7 +24,9 @@
 
 #include <QMainWindow>
 
+class BusStatusBar;
 class FindBar;
+class RowHighlighter;
 class FirmwareActions;
 class FirmwareProgress;
 class LogView;
@@ -74,6 +81,13 @@ public:
     void setTimestamps(bool on);
     // File > "Record bus..." and "Replay bus...".
     BusCaptureActions &busCapture() { return m_busCapture; }
+    // Communication > "Reconnect automatically": a lost session is opened again; kept in the settings.
+    void setReconnect(bool on);
+
+    BusHealth &busHealth() { return m_health; }
+    RowActivity &rowActivity() { return m_activity; }
+    LinkWatch &linkWatch() { return m_watch; }
+    BusStatusBar *busStatusBar() { return m_statusBar; }
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -89,6 +103,7 @@ private:
     void createMenus();
     void createLogMenus();
     void createCaptureMenus();
+    void createLiveView();
     void lockWhileFirmwareRuns();
     void placeLog(const QRect &area);
     void startUp();
@@ -116,6 +131,11 @@ private:
     PrintRun m_printRun{m_settings, m_prompts};
     BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log,
                                    m_table,    m_rowTlg,  m_loop,  this};
+    LiveClock m_clock;
+    BusHealth m_health{m_clock};
+    RowActivity m_activity{m_clock};
+    LiveFeed m_feed{m_state, m_loop, m_table, m_health, m_activity};
+    LinkWatch m_watch{m_state, m_link, m_session, m_log, m_clock};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
@@ -132,6 +152,8 @@ private:
     QPushButton *m_cmdExit = nullptr;
     QPushButton *m_cmdAbout = nullptr;
     QCheckBox *m_checkTapPct = nullptr;
+    RowHighlighter *m_highlighter = nullptr;
+    BusStatusBar *m_statusBar = nullptr;
     FirmwareProgress *m_firmwareProgress = nullptr;
     FirmwareActions *m_firmwareActions = nullptr;
 

@@ -406,7 +406,7 @@ void DeviceTable::markChanged(int top, int left, int bottom, int right)
         }
     }
     if (!m_flushTimer.isActive())
-        m_flushTimer.start(0, this);
+        m_flushTimer.start(int(m_changeInterval.count()), this);
 }
 
 void DeviceTable::timerEvent(QTimerEvent *event)

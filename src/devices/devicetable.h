@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <utility>
@@ -36,8 +37,9 @@ constexpr QColor green{0, 255, 0};     // command cells (bold)
 // As a model for a QTableView the table serves its device rows only: model row r is grid row r + 1, and
 // grid row 0 is the horizontal header. Cell changes are announced once per event-loop turn, as one
 // dataChanged over the cells that changed (and one headerDataChanged for the title row), so a busy bus
-// costs at most one repaint a turn; rows are inserted and removed with the model's row signals at once.
-// Announcing needs the thread's event loop (or flushChanges); the values themselves are always current.
+// costs at most one repaint a turn (or one per setChangeInterval); rows are inserted and removed with the
+// model's row signals at once. Announcing needs the thread's event loop (or flushChanges); the values
+// themselves are always current.
 class DeviceTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -116,6 +118,9 @@ public:
 
     // Announces the pending cell changes now instead of at the end of this event-loop turn.
     void flushChanges();
+    // Announces cell changes at most once per `interval` instead of once per event-loop turn: a view on a
+    // screen need not repaint more often than the screen refreshes, however fast the bus writes.
+    void setChangeInterval(std::chrono::milliseconds interval) { m_changeInterval = interval; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -200,4 +205,5 @@ private:
     // A zero timer fires once the events of this turn are done. Unlike a posted event it does not wake the
     // event loop, which on a glib loop costs a system call each time.
     QBasicTimer m_flushTimer;
+    std::chrono::milliseconds m_changeInterval{0};
 };

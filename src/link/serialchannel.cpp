@@ -55,7 +55,16 @@ bool SerialChannel::poll()
 {
     QByteArray chunk;
     m_commStatus = m_comm.CommRead(m_state.commPort, chunk, 1);
-    if (m_commStatus <= 0)
+    if (m_commStatus < 0) {
+        // A read that fails at all on a serial line means the device is gone: a USB adapter pulled reports
+        // a resource error, a pseudo-terminal whose other side has closed a read error, on every read.
+        QString message;
+        const qint32 code = m_comm.CommErrorMessage(message);
+        if (code == QSerialPort::ResourceError || code == QSerialPort::ReadError)
+            emit portLost();
+        return false;
+    }
+    if (m_commStatus == 0)
         return false;
     receive(chunk);
     return true;

@@ -21,6 +21,12 @@ public:
     qint32 commStatus() const { return m_commStatus; }
     QString commErrorText() const { return m_commErrorText; }
 
+signals:
+    // A read found the device gone: the port reported a resource error (a USB adapter pulled) or a read
+    // error (a pseudo-terminal whose other side has closed). Emitted from inside the read, again on every
+    // failed read; whoever acts on it waits until the link is free.
+    void portLost();
+
 protected:
     // 0: open and the gateway answered; 1: open, no answer; else the port module's error code, after the
     // "COM Error: " box.

@@ -21,6 +21,7 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
 {
     Q_UNUSED(iBaud);
     m_log.LogPrint("UDP port initialize");
+    m_silentTicks = 0;
     m_socket.abort();
     if (!setUpSocket())
         return setUpFailed();
@@ -120,6 +121,7 @@ void UdpChannel::DequeueUDP()
         const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
         m_udpBufferIn.append(QByteArrayView(data).first(taken));
         m_udpBufferLen += taken;
+        m_silentTicks = 0;
         return;
     }
 }
@@ -164,4 +166,12 @@ void UdpChannel::countKeepAliveTick()
         m_udpTimeout = 0;
         SendKeepAlive();
     }
+    // While received bytes still wait unread the tool is behind the gateway, not the gateway silent: its
+    // silence is counted from the moment the tool has caught up.
+    if (!m_link.SerBuffer.isEmpty() || !m_udpBufferIn.isEmpty() || m_socket.hasPendingDatagrams()) {
+        m_silentTicks = 0;
+        return;
+    }
+    if (m_state.commPort == CommPort::Udp && m_silentTicks < SilenceTicks && ++m_silentTicks == SilenceTicks)
+        emit gatewaySilent();
 }

@@ -29,6 +29,9 @@ public:
     static constexpr int DequeueLimit = 256;
     // Receive ticks without a send after which the keep-alive goes out (on the next one).
     static constexpr qint16 KeepAliveTicks = 400;
+    // Receive ticks without a datagram from the gateway after which it counts as gone: three keep-alive
+    // periods.
+    static constexpr qint32 SilenceTicks = 3 * (KeepAliveTicks + 1);
 
     UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports = {},
                QObject *parent = nullptr);
@@ -44,12 +47,20 @@ public:
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();
     // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
-    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0.
+    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0. Also counts
+    // the ticks since the gateway was last heard and all it sent was read, and reports its silence once
+    // they reach SilenceTicks.
     void countKeepAliveTick();
+    qint32 silentTicks() const { return m_silentTicks; }
+    UdpPorts ports() const { return m_ports; }
 
     QByteArray udpBufferIn() const { return m_udpBufferIn; }
     qint64 udpBufferLen() const { return m_udpBufferLen; }
     qint16 udpTimeout() const { return m_udpTimeout; }
+
+signals:
+    // Nothing came from the gateway for SilenceTicks receive ticks; said once until it is heard again.
+    void gatewaySilent();
 
 protected:
     // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
@@ -79,4 +90,5 @@ private:
     QByteArray m_udpBufferIn;
     qint64 m_udpBufferLen = 0;
     qint16 m_udpTimeout = 0;
+    qint32 m_silentTicks = 0;
 };

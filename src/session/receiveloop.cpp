@@ -89,6 +89,8 @@ qint64 ReceiveLoop::readFrame()
     // A frame cut short comes back shorter after the wait and is handled as it is.
     m_rxData = channel.ReadWait(length, FrameTimeout);
     const qint64 taken = 1 + m_rxData.size();
+    if (m_rxData.size() < length)
+        emit frameCut(length, m_rxData.size());
     if (m_rxData.isEmpty())
         return taken;
 

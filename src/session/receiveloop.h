@@ -62,6 +62,8 @@ public:
 signals:
     // A session frame was logged and handed to the decoder.
     void frameHandled(const QByteArray &payload);
+    // A frame ended before the length its length byte announced (what came of it is handled as it is).
+    void frameCut(qint64 announced, qint64 received);
 
 private:
     bool firmwareRunning() const;

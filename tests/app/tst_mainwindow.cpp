@@ -202,7 +202,7 @@ private slots:
     {
         Fixture f;
         const QList<QPair<QString, QList<QString>>> menus = {
-            {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices..."}},
+            {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices...", "Reconnect automatically"}},
             {"FILE",
              {"Load data", "Save data", "Download data", "Upload data", "Save log...", "Record bus...",
               "Replay bus..."}},

@@ -6,20 +6,31 @@
 // An idle session (no traffic) is measured first: its ticks cost CPU whatever comes, and the figure per
 // telegram is what the telegrams add to that.
 //
-//   bench_session [--seconds N] [--rates R,R,...] [--no-views] [--record FILE]
+//   bench_session [--seconds N] [--rates R,R,...] [--no-views] [--record FILE] [--all-on]
 //     --seconds N    how long each rate runs (default 60)
 //     --rates        telegrams per second (default 50,400)
 //     --no-views     without the table and log views, to tell their share of the cost
 //     --record FILE  every frame is also recorded to the bus capture FILE, as File > "Record bus..." does
+//     --all-on       with everything the live view adds switched on: timestamps in the log, rows that
+//                    light up (and their fade repainted), the bus health in a status bar, the link watched
+//                    for reconnecting
 
 #include "appstate.h"
+#include "bushealth.h"
+#include "busstatusbar.h"
 #include "capturerecorder.h"
 #include "devicetable.h"
+#include "devicetablelayout.h"
 #include "eventlog.h"
 #include "frontend.h"
 #include "gatewaylink.h"
+#include "linkwatch.h"
+#include "liveclock.h"
+#include "livefeed.h"
 #include "logview.h"
 #include "receiveloop.h"
+#include "rowactivity.h"
+#include "rowhighlighter.h"
 #include "sessioncontrol.h"
 #include "simprocess.h"
 #include "telegramstore.h"
@@ -30,6 +41,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkDatagram>
+#include <QStatusBar>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
@@ -41,6 +53,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -165,10 +178,13 @@ int main(int argc, char *argv[])
                                          QStringLiteral("R,R"), QStringLiteral("50,400"));
     const QCommandLineOption noViewsOption(QStringLiteral("no-views"),
                                            QStringLiteral("No table or log view."));
+    const QCommandLineOption allOnOption(
+        QStringLiteral("all-on"), QStringLiteral("Timestamps, highlight, status bar and reconnect on."));
+    
     const QCommandLineOption recordOption(QStringLiteral("record"),
                                           QStringLiteral("Record every frame to the bus capture <file>."),
                                           QStringLiteral("file"));
-    parser.addOptions({secondsOption, ratesOption, noViewsOption, recordOption});
+    parser.addOptions({secondsOption, ratesOption, noViewsOption, recordOption, allOnOption});
     parser.process(app);
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
@@ -205,6 +221,30 @@ int main(int argc, char *argv[])
         grid.show();
         logView.show();
     }
+
+    // The table announces its changes once a screen refresh, as in the window.
+    table.setChangeInterval(DeviceTableLayout::changeInterval(grid.screen()));
+
+    // The live view, as the window runs it.
+    const bool allOn = parser.isSet(allOnOption);
+    LiveClock clock;
+    BusHealth health(clock);
+    RowActivity activity(clock);
+    std::optional<LiveFeed> feed;
+    std::optional<LinkWatch> watch;
+    QStatusBar statusBar;
+    if (allOn) {
+        log.setTimestamps(true);
+        feed.emplace(state, loop, table, health, activity);
+        auto *highlighter = new RowHighlighter(grid, table, activity);
+        QObject::connect(&loop, &ReceiveLoop::frameHandled, highlighter, &RowHighlighter::rowLit);
+        new BusStatusBar(statusBar, state, health, link, nullptr);
+        statusBar.resize(900, 24);
+        if (!parser.isSet(noViewsOption))
+            statusBar.show();
+    }
+    std::printf("%s\n", allOn ? "everything on: timestamps, rows that light up, status bar, reconnect"
+                              : "everything off");
 
     QElapsedTimer opening;
     opening.start();
@@ -243,6 +283,10 @@ int main(int argc, char *argv[])
     const double idleCpuPerSecond = (threadCpuSeconds() - cpuBefore) / idleSeconds;
     std::printf("idle session for %d s: %.0f ticks/s, tool thread CPU %.1f %% of one core\n", idleSeconds,
                 double(loop.ticks() - ticksBefore) / idleSeconds, 100.0 * idleCpuPerSecond);
+
+    // Watched from here on: the idle session's silence would be taken for a gateway gone.
+    if (allOn)
+        watch.emplace(state, link, session, log, clock);
 
     bool allDecoded = true;
     for (const QString &rateText : parser.value(ratesOption).split(u',', Qt::SkipEmptyParts)) {
@@ -288,6 +332,11 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
+    if (allOn)
+        std::printf("status bar at the end: %s, %s; link losses: %s\n",
+                    qPrintable(BusStatusText::rate(health.telegramsPerSecond(), state.busMode)),
+                    qPrintable(BusStatusText::faults(health.cutFrames(), health.wrongCheckBytes())),
+                    log.toBytes().contains("link lost") ? "yes" : "none");
     session.closeClicked();
     if (recorder.isRecording()) {
         recorder.stop();

@@ -1,0 +1,88 @@
+#include "rowhighlighter.h"
+
+#include "devicetable.h"
+#include "rowactivity.h"
+
+#include <QHelpEvent>
+#include <QTableView>
+#include <QToolTip>
+
+RowHighlighter::RowHighlighter(QTableView &view, const DeviceTable &table, RowActivity &activity)
+    : QStyledItemDelegate(&view), m_view(view), m_table(table), m_activity(activity)
+{
+    view.setItemDelegate(this);
+    m_repaint.setInterval(RepaintInterval);
+    connect(&m_repaint, &QTimer::timeout, this, &RowHighlighter::repaintGlow);
+}
+
+void RowHighlighter::rowLit()
+{
+    if (!m_repaint.isActive())
+        m_repaint.start();
+}
+
+bool RowHighlighter::isHighlighted(int column)
+{
+    return column < DeviceTable::Cmd1 || column > DeviceTable::Cmd4;
+}
+
+QColor RowHighlighter::blend(const QColor &base, qreal glow)
+{
+    const qreal share = std::clamp(glow, 0.0, 1.0) * FullStrength;
+    const auto mix = [share](int from, int to) { return qRound(from + (to - from) * share); };
+    return QColor(mix(base.red(), Highlight.red()), mix(base.green(), Highlight.green()),
+                  mix(base.blue(), Highlight.blue()));
+}
+
+void RowHighlighter::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!isHighlighted(index.column()))
+        return;
+    const qreal glow = m_activity.glow(index.row() + 1);
+    if (glow <= 0)
+        return;
+    const QColor base = option->backgroundBrush.style() != Qt::NoBrush
+                            ? option->backgroundBrush.color()
+                            : m_view.palette().color(QPalette::Base);
+    option->backgroundBrush = blend(base, glow);
+}
+
+void RowHighlighter::repaintGlow()
+{
+    const QList<int> glowing = m_activity.glowingRows();
+    // Rows that have just faded out are painted once more, back in their own colours.
+    QList<int> rows = m_painted;
+    for (int row : glowing) {
+        if (!rows.contains(row - 1))
+            rows.append(row - 1);
+    }
+    m_painted.clear();
+    for (int row : glowing)
+        m_painted.append(row - 1);
+    const int visibleTop = m_view.rowAt(0);
+    const int visibleBottom = m_view.rowAt(m_view.viewport()->height() - 1);
+    for (int row : std::as_const(rows)) {
+        if (row < 0 || row >= m_table.rowCount() || (visibleTop >= 0 && row < visibleTop) ||
+            (visibleBottom >= 0 && row > visibleBottom))
+            continue;
+        const QRect first = m_view.visualRect(m_table.index(row, 0));
+        m_view.viewport()->update(QRect(0, first.top(), m_view.viewport()->width(), first.height()));
+    }
+    if (glowing.isEmpty() && m_painted.isEmpty())
+        m_repaint.stop();
+}
+
+bool RowHighlighter::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                               const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString tip = m_activity.toolTip(index.row() + 1);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), tip, view, view->visualRect(index));
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

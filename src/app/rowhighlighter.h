@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <chrono>
+
+class DeviceTable;
+class QTableView;
+class RowActivity;
+
+// Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
+// the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
+// count and the time of its last telegram. The fade is repainted every RepaintInterval while a row
+// glows, whatever the rate of telegrams, and only over the rows that glow.
+class RowHighlighter : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds RepaintInterval{100};
+    static constexpr QColor Highlight{70, 160, 255};
+    // The share of the highlight in a cell's colour when the row has just been lit.
+    static constexpr qreal FullStrength = 0.65;
+
+    // Becomes the view's item delegate.
+    RowHighlighter(QTableView &view, const DeviceTable &table, RowActivity &activity);
+
+    // A row was lit: the fade starts being repainted.
+    void rowLit();
+    // The colour a cell of `base` colour shows at `glow` (0 to 1).
+    static QColor blend(const QColor &base, qreal glow);
+    static bool isHighlighted(int column);
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    void repaintGlow();
+
+    QTableView &m_view;
+    const DeviceTable &m_table;
+    RowActivity &m_activity;
+    QTimer m_repaint;
+    QList<int> m_painted; // rows that glowed at the last repaint, model rows
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "gatewayping.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+struct AppState;
+class EventLog;
+class GatewayLink;
+class LiveClock;
+class SerialMonitor;
+class SessionControl;
+
+// Watches an open session's link, and brings it back. When the serial device disappears (the port reports
+// a resource error) or a UDP gateway stays silent for three keep-alive periods, it logs one line and
+// closes the session as "Close channel" does. With reconnecting on, it then asks the gateway every
+// RetryInterval whether it is back (a ping that never holds the window) and, once it answers, opens the
+// session again. Attempts are logged at most once per AttemptLogInterval. The table and the log stay as
+// they are throughout.
+//
+// A UDP gateway need not say anything while its bus is quiet (a keep-alive awaits no answer), so silence
+// can be a quiet bus as well as a gateway gone. When a gateway whose silence closed the session answers
+// the very first attempt, it never left: the session is opened again, and that gateway's silence is no
+// longer taken for a loss (until another gateway address is chosen).
+//
+// The loss is noticed inside the link's reads; the session is closed only once the link is free again.
+// Before the operator opens the channel, the monitor, a query or an update, stopRetrying() must run, so that
+// no ping holds the port they open.
+class LinkWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds RetryInterval{2000};
+    static constexpr std::chrono::milliseconds AttemptLogInterval{60000};
+    // How soon a loss noticed inside a channel operation is looked at again.
+    static constexpr std::chrono::milliseconds BusyRecheck{10};
+
+    LinkWatch(AppState &state, GatewayLink &link, SessionControl &session, EventLog &log,
+              const LiveClock &clock, QObject *parent = nullptr);
+
+    // The serial monitor, ended when its serial device disappears (it is not reopened).
+    void watchMonitor(SerialMonitor &monitor) { m_monitor = &monitor; }
+
+    // Reconnect automatically; turning it off also ends retrying.
+    void setReconnect(bool on);
+    bool reconnect() const { return m_reconnect; }
+
+    bool retrying() const { return m_retry.isActive(); }
+    int attempts() const { return m_attempts; }
+    // Ends retrying, cancelling a ping under way: the operator takes the link.
+    void stopRetrying();
+
+    // The channel chosen now, as the log names it: "COM1 (/dev/ttyS0)", "UDP gateway 192.168.1.20".
+    QString channelName() const;
+
+signals:
+    void retryingChanged(bool retrying);
+
+private:
+    void lost(const QString &why, bool silence);
+    void closeLostSession();
+    void endLostMonitor();
+    void attempt();
+    void pinged(bool answered);
+
+    AppState &m_state;
+    GatewayLink &m_link;
+    SessionControl &m_session;
+    EventLog &m_log;
+    const LiveClock &m_clock;
+    SerialMonitor *m_monitor = nullptr;
+    bool m_monitorLossPending = false;
+    GatewayPing m_ping;
+    QTimer m_retry;
+    bool m_reconnect = true;
+    QString m_lossPending;
+    bool m_reopening = false;
+    int m_attempts = 0;
+    qint64 m_lastAttemptLog = 0;
+    bool m_attemptLogged = false;
+    bool m_lostBySilence = false;
+    QString m_quietGateway; // the address of a gateway found to be silent while there
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+// The time for what the live view shows: a steady count of milliseconds for fades and rates, and the
+// local wall time for what is read by the operator. Tests hand in a clock they move by hand.
+class LiveClock
+{
+public:
+    LiveClock() { m_started.start(); }
+    virtual ~LiveClock() = default;
+
+    // Milliseconds on a clock that never jumps.
+    virtual qint64 steadyMs() const { return m_started.elapsed(); }
+    virtual QDateTime wallTime() const { return QDateTime::currentDateTime(); }
+
+private:
+    QElapsedTimer m_started;
+};

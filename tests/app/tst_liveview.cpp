@@ -1,0 +1,196 @@
+#include "busstatusbar.h"
+#include "devicetable.h"
+#include "findbar.h"
+#include "logview.h"
+#include "mainwindow.h"
+#include "manualclock.h"
+#include "recordingprompts.h"
+#include "rowactivity.h"
+#include "rowhighlighter.h"
+#include "settings.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    explicit Window(const QMap<QString, QString> &stored = {})
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            raw.setValue(QStringLiteral("InitValues/") + it.key(), it.value());
+        raw.sync();
+        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
+        window = std::make_unique<MainWindow>(*settings, prompts);
+    }
+    QString stored(const QString &key) const
+    {
+        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
+    }
+    QString label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
+
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<MainWindow> window;
+};
+
+// A device table of a few rows shown with the highlighter, on a clock the test moves.
+struct HighlightedTable
+{
+    HighlightedTable()
+    {
+        table.setCols(DeviceTable::ColumnCount);
+        table.setRows(4);
+        for (int row = 1; row < 4; ++row) {
+            table.setText(row, DeviceTable::Line, QStringLiteral("0B"));
+            table.setText(row, DeviceTable::Adrs, QString::number(row));
+            table.setCurrentCell(row, 0);
+            table.setGrid(DeviceTable::Cmd1, CellColour::green, true, QStringLiteral("ON  "));
+        }
+        table.setCurrentCell(2, 0);
+        table.setGrid(DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
+        table.flushChanges();
+        view.setModel(&table);
+        view.resize(800, 200);
+        view.show();
+    }
+    QColor colourAt(int row, int column)
+    {
+        const QRect cell = view.visualRect(table.index(row - 1, column));
+        return view.viewport()->grab().toImage().pixelColor(cell.left() + 2, cell.center().y());
+    }
+
+    ManualClock clock;
+    RowActivity activity{clock};
+    DeviceTable table;
+    QTableView view;
+    RowHighlighter *highlighter = new RowHighlighter(view, table, activity);
+};
+
+} // namespace
+
+class TestLiveView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reconnectIsKeptInTheSettings()
+    {
+        {
+            Window w;
+            QAction *reconnect = w.window->findChild<QAction *>(QStringLiteral("ReconnectMenu"));
+            QVERIFY(reconnect->isCheckable());
+            QVERIFY(reconnect->isChecked());
+            QVERIFY(w.window->linkWatch().reconnect());
+            reconnect->trigger();
+            QCOMPARE(w.stored(QStringLiteral("Reconnect")), QStringLiteral("0"));
+            QVERIFY(!w.window->linkWatch().reconnect());
+        }
+        Window w({{QStringLiteral("Reconnect"), QStringLiteral("0")}});
+        QVERIFY(!w.window->findChild<QAction *>(QStringLiteral("ReconnectMenu"))->isChecked());
+        QVERIFY(!w.window->linkWatch().reconnect());
+    }
+
+    void statusBarShowsTheLink()
+    {
+        Window w({{QStringLiteral("ComPort"), QStringLiteral("2")},
+                  {QStringLiteral("Com2Device"), QStringLiteral("/dev/ttyUSB7")}});
+        // Refreshed a few times a second, not at once.
+        QTRY_COMPARE(w.label("StatusChannel"), QStringLiteral("COM2 /dev/ttyUSB7"));
+        QCOMPARE(w.label("StatusBusMode"), QStringLiteral("bus not known"));
+        QCOMPARE(w.label("StatusLinkState"), QStringLiteral("idle"));
+        QCOMPARE(w.label("StatusRate"), QStringLiteral("0.0 telegrams/s"));
+        QCOMPARE(w.label("StatusFaults"), QStringLiteral("cut frames 0, check byte wrong 0"));
+
+        w.window->chooseChannel(CommPort::Udp);
+        w.window->findChild<QLineEdit *>(QStringLiteral("UdpText"))->setText(QStringLiteral("10.1.2.3"));
+        QTRY_COMPARE(w.label("StatusChannel"), QStringLiteral("UDP 10.1.2.3"));
+        // The log and the data file know nothing of it.
+        QVERIFY(!w.window->log().toBytes().contains("telegrams/s"));
+    }
+
+    // While the monitor runs, the log pane is a terminal: Ctrl+F is the byte 06 for the gateway, not the
+    // find bar. Outside the monitor Ctrl+F opens the find bar as before.
+    void controlKeysGoToTheGatewayInTheMonitor()
+    {
+        Window w;
+        w.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+        auto *rich = w.window->findChild<LogView *>(QStringLiteral("Rich"));
+        auto *find = w.window->findChild<FindBar *>();
+        QByteArray typed;
+        connect(rich, &LogView::keyTyped, this, [&](char c) { typed.append(c); });
+        rich->setFocus();
+        QTRY_VERIFY(rich->hasFocus());
+
+        w.window->showLinkMode(LinkMode::Monitor);
+        QTest::keyClick(rich, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(find->isHidden());
+        QTest::keyClick(rich, Qt::Key_Tab);
+        QVERIFY(rich->hasFocus());
+        QTest::keyClick(rich, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(rich, Qt::Key_A);
+        QTest::keyClick(rich, Qt::Key_Return);
+        QTest::keyClick(rich, Qt::Key_Escape);
+        QCOMPARE(typed, QByteArray("\x06\x09\x03"
+                                   "a\r\x1B"));
+        // With text selected, Ctrl+C copies and sends nothing.
+        w.window->log().LogPrint("gateway says hello");
+        rich->selectAll();
+        typed.clear();
+        QTest::keyClick(rich, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(typed, QByteArray());
+
+        w.window->showLinkMode(LinkMode::Idle);
+        QTest::keyClick(rich, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(find->isVisible());
+        QCOMPARE(typed, QByteArray());
+    }
+
+    // A row a telegram updated shows the highlight in all but its command cells, and its own colours
+    // again once the fade is over; the tooltip tells its count and last time.
+    void rowsLightUpAndFade()
+    {
+        HighlightedTable t;
+        QVERIFY(QTest::qWaitForWindowExposed(&t.view));
+        // Row 3: the view may tint its current cell, in row 1.
+        const QColor base = t.colourAt(3, DeviceTable::Line);
+        const QColor yellow = t.colourAt(2, DeviceTable::Status);
+        const QColor green = t.colourAt(2, DeviceTable::Cmd1);
+        QCOMPARE(yellow, CellColour::yellow);
+
+        t.activity.telegram(2);
+        t.highlighter->rowLit();
+        QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 1.0));
+        QCOMPARE(t.colourAt(2, DeviceTable::Status), RowHighlighter::blend(yellow, 1.0));
+        QCOMPARE(t.colourAt(2, DeviceTable::Cmd1), green);
+        QCOMPARE(t.colourAt(3, DeviceTable::Line), base);
+
+        t.clock.advance(1500);
+        QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 0.5));
+        t.clock.advance(1500);
+        QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), base);
+        QCOMPARE(t.colourAt(2, DeviceTable::Status), yellow);
+
+        const QRect cell = t.view.visualRect(t.table.index(1, DeviceTable::DeviceName));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), t.view.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(t.view.viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("1 telegram, the last at 14:03:07.000"));
+    }
+};
+
+QTEST_MAIN(TestLiveView)
+#include "tst_liveview.moc"

@@ -1,0 +1,107 @@
+#include "bushealth.h"
+#include "manualclock.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray knxWrite(quint8 value, bool rightCheck = true)
+{
+    QByteArray frame = QByteArray::fromHex("BC11010B13E100") + char(value);
+    char x = 0;
+    for (char c : frame)
+        x ^= c;
+    return frame + char(rightCheck ? ~x : x);
+}
+
+// The window moves in slots of a tenth of a second, so a rate may be off by one slot's telegrams.
+bool near(double rate, double expected)
+{
+    return qAbs(rate - expected) <= 0.3;
+}
+
+} // namespace
+
+class TestBusHealth : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Telegrams at an even rate, then silence: the rate follows over the last ten seconds.
+    void rateOverTheLastTenSeconds()
+    {
+        ManualClock clock;
+        BusHealth health(clock);
+        QCOMPARE(health.telegramsPerSecond(), 0.0);
+        // 20 a second for 4 s: while younger than the window, the rate is over the time counted.
+        for (int i = 0; i < 80; ++i) {
+            health.frame(knxWrite(0x81), BusMode::Knx);
+            clock.advance(50);
+        }
+        QCOMPARE(health.telegramsPerSecond(), 20.0);
+        // 30 s on at 20 a second: the window holds 200.
+        for (int i = 0; i < 600; ++i) {
+            health.frame(knxWrite(0x81), BusMode::Knx);
+            clock.advance(50);
+        }
+        QVERIFY2(near(health.telegramsPerSecond(), 20.0), QByteArray::number(health.telegramsPerSecond()));
+        clock.advance(5000);
+        QVERIFY2(near(health.telegramsPerSecond(), 10.0), QByteArray::number(health.telegramsPerSecond()));
+        clock.advance(5000);
+        QCOMPARE(health.telegramsPerSecond(), 0.0);
+        // A long silence empties every slot, however far the clock went.
+        clock.advance(3'600'000);
+        health.frame(knxWrite(0x81), BusMode::Knx);
+        QCOMPARE(health.telegramsPerSecond(), 0.1);
+        QCOMPARE(health.telegrams(), 681);
+    }
+
+    void firstSecondIsNotABurst()
+    {
+        ManualClock clock;
+        BusHealth health(clock);
+        clock.advance(10);
+        health.frame(knxWrite(0x81), BusMode::Knx);
+        health.frame(knxWrite(0x80), BusMode::Knx);
+        QCOMPARE(health.telegramsPerSecond(), 2.0);
+    }
+
+    void countsFaults()
+    {
+        ManualClock clock;
+        BusHealth health(clock);
+        health.frame(knxWrite(0x81), BusMode::Knx);
+        health.frame(knxWrite(0x81, false), BusMode::Knx);
+        health.frame(QByteArray::fromHex("CC"), BusMode::Knx);
+        health.frame(QByteArray::fromHex("A83100120022A3"), BusMode::Scs);
+        health.frame(QByteArray::fromHex("A83100120023A3"), BusMode::Scs);
+        // No bus known: nothing to check against.
+        health.frame(knxWrite(0x81, false), BusMode::Unknown);
+        health.cutFrame();
+        QCOMPARE(health.telegrams(), 6);
+        QCOMPARE(health.wrongCheckBytes(), 2);
+        QCOMPARE(health.cutFrames(), 1);
+        health.reset();
+        QCOMPARE(health.telegrams(), 0);
+        QCOMPARE(health.wrongCheckBytes(), 0);
+        QCOMPARE(health.cutFrames(), 0);
+        QCOMPARE(health.telegramsPerSecond(), 0.0);
+    }
+
+    void texts()
+    {
+        QCOMPARE(BusStatusText::channel(2, "/dev/ttyUSB0", "10.0.0.7"), QStringLiteral("COM2 /dev/ttyUSB0"));
+        QCOMPARE(BusStatusText::channel(CommPort::Udp, "/dev/ttyS0", "10.0.0.7"),
+                 QStringLiteral("UDP 10.0.0.7"));
+        QCOMPARE(BusStatusText::channel(CommPort::NoPort, {}, {}), QStringLiteral("no channel chosen"));
+        QCOMPARE(BusStatusText::busMode(BusMode::Scs), QStringLiteral("SCS"));
+        QCOMPARE(BusStatusText::state(LinkMode::Idle, true), QStringLiteral("reconnecting"));
+        QCOMPARE(BusStatusText::state(LinkMode::Session, false), QStringLiteral("session open"));
+        QCOMPARE(BusStatusText::rate(12.44, BusMode::Knx), QStringLiteral("12.4 telegrams/s (25 % of 50/s)"));
+        QCOMPARE(BusStatusText::rate(12.44, BusMode::Scs), QStringLiteral("12.4 telegrams/s"));
+        QCOMPARE(BusStatusText::faults(1, 3), QStringLiteral("cut frames 1, check byte wrong 3"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBusHealth)
+#include "tst_bushealth.moc"
