@@ -16,29 +16,31 @@
 
 namespace {
 
-// A device that takes `room` bytes and then fails every write, as a full disk does.
+// A device that takes `room` bytes and then fails every write, as a full disk does. It counts its write
+// calls in `writes`, which outlives it: the writer deletes the device when it gives up.
 class FullDevice : public QIODevice
 {
 public:
-    explicit FullDevice(qint64 room) : m_room(room) {}
-    QByteArray written;
-    int writes = 0;
+    explicit FullDevice(qint64 room, int *writes = nullptr) : m_room(room), m_writes(writes) {}
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
-        ++writes;
-        if (qint64(written.size()) + size > m_room) {
+        if (m_writes)
+            ++*m_writes;
+        if (qint64(m_written.size()) + size > m_room) {
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
-        written.append(data, size);
+        m_written.append(data, size);
         return size;
     }
 
 private:
     qint64 m_room;
+    int *m_writes;
+    QByteArray m_written;
 };
 
 QByteArray readAll(const QString &path)
@@ -102,9 +104,8 @@ private slots:
     {
         CaptureWriter writer;
         const qint64 room = CaptureFormat::header().size() + 100;
-        auto device = std::make_unique<FullDevice>(room);
-        FullDevice *full = device.get();
-        QVERIFY(!writer.open(std::move(device)));
+        int writes = 0;
+        QVERIFY(!writer.open(std::make_unique<FullDevice>(room, &writes)));
         const CaptureFrame frame =
             frameAt("2026-12-16T01:47:00.123+01:00", "COM1 /dev/ttyS0", BusMode::Knx, "BC11010B13E100812B");
         QVERIFY(!writer.append(frame)); // its 77 bytes still fit, twice that does not
@@ -112,10 +113,10 @@ private slots:
         QVERIFY(failure);
         QVERIFY2(failure->contains(u"No space left"), qPrintable(*failure));
         QVERIFY(!writer.isOpen());
-        const int writes = full->writes;
+        const int writesBefore = writes;
         for (int i = 0; i < 5; ++i)
             QVERIFY(!writer.append(frame));
-        QCOMPARE(full->writes, writes); // device closed and dropped: nothing tried again
+        QCOMPARE(writes, writesBefore); // device closed and dropped: nothing tried again
         QCOMPARE(writer.framesWritten(), 1);
     }
 
