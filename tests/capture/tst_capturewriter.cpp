@@ -8,6 +8,7 @@
 #include "capturewriter.h"
 #include "gatewaylink.h"
 #include "recordingfrontend.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -43,12 +44,6 @@ private:
     QByteArray m_written;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 class TestCaptureWriter : public QObject
@@ -68,7 +63,7 @@ private slots:
         CaptureWriter writer;
         QVERIFY(!writer.open(path));
         QVERIFY(writer.isOpen());
-        QCOMPARE(readAll(path), CaptureFormat::header());
+        QCOMPARE(TestFiles::read(path), CaptureFormat::header());
 
         const CaptureFrame first =
             frameAt("2026-12-16T01:47:00.123+01:00", "COM2 /dev/ttyUSB0", BusMode::Knx, "BC11010B13E100812B");
@@ -78,13 +73,13 @@ private slots:
                     "0023A3");
         QVERIFY(!writer.append(first));
         // Read by another handle while the writer is still open: nothing waits in a buffer.
-        QCOMPARE(readAll(path), CaptureFormat::header() + CaptureFormat::formatLine(first));
+        QCOMPARE(TestFiles::read(path), CaptureFormat::header() + CaptureFormat::formatLine(first));
         QVERIFY(!writer.append(second));
         QCOMPARE(writer.framesWritten(), 2);
         writer.close();
         QVERIFY(!writer.isOpen());
-        QCOMPARE(readAll(path), CaptureFormat::header() + CaptureFormat::formatLine(first) +
-                                    CaptureFormat::formatLine(second));
+        QCOMPARE(TestFiles::read(path), CaptureFormat::header() + CaptureFormat::formatLine(first) +
+                                            CaptureFormat::formatLine(second));
 
         // And it reads back as it was written.
         QFile file(path);
@@ -159,9 +154,9 @@ private slots:
         QVERIFY(!recorder.record("\xA5"));
         recorder.stop();
         QVERIFY(!recorder.record("\xA5"));
-        QCOMPARE(readAll(path), CaptureFormat::header() +
-                                    "2026-12-16T01:47:00.123+01:00\tCOM3 /dev/ttyACM0\tKNX\tCC\n"
-                                    "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA5\n");
+        QCOMPARE(TestFiles::read(path),
+                 CaptureFormat::header() + "2026-12-16T01:47:00.123+01:00\tCOM3 /dev/ttyACM0\tKNX\tCC\n"
+                                           "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA5\n");
         QCOMPARE(log.toBytes(), QByteArray()); // the recorder writes nothing into the log
     }
 };
