@@ -13,6 +13,9 @@ endif()
 
 set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_compile_options(${sanitizer_flags})
+# The instrumented build is for finding faults, not for stepping through: -O1 and line tables only keep
+# it fast to build and to run.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
 add_link_options(${sanitizer_flags})
 
 set(PONTEVA_SANITIZER_REPORTS "${PROJECT_BINARY_DIR}/sanitizer-reports")
