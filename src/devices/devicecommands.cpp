@@ -80,18 +80,24 @@ void DeviceCommands::cellClicked(int row, int col)
     // Handling received frames moves the current cell; the command acts on the clicked one.
     m_table.setCurrentCell(row, col);
 
+    // An empty slot sends nothing: a write command without a telegram would switch nothing, and the
+    // status cell shows only what went out.
     QByteArray telegram = m_rowTlg.slot(row, command->slot);
     if (knx && command->dims) {
-        // The dimming telegram goes out even from an empty slot; then the switch-on telegram.
-        writeTlg(telegram);
-        readReply(DimReplyLength, DimReplyTimeout);
+        // The dimming telegram, then the switch-on one.
+        if (!telegram.isEmpty()) {
+            writeTlg(telegram);
+            readReply(DimReplyLength, DimReplyTimeout);
+        }
         telegram = m_rowTlg.slot(row, TelegramStore::SwitchOn);
-    } else if (knx) {
-        m_table.setGrid(DeviceTable::Status, command->statusColour, false, command->statusText);
     }
     if (telegram.isEmpty())
         return;
     writeTlg(telegram);
+    if (knx && !command->dims) {
+        m_table.setCurrentCell(row, col);
+        m_table.setGrid(DeviceTable::Status, command->statusColour, false, command->statusText);
+    }
     readReply(ReplyLength, ReplyTimeout);
 }
 

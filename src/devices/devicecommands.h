@@ -18,9 +18,9 @@ class TelegramStore;
 
 // The command cells of the device table: a click on "ON  ", "OFF ", "UP  ", "DOWN", "STOP", "MORE" or
 // "LESS" sends the telegram learned for that row and command with the gateway's write command "@W" and
-// logs the gateway's reply. In KNX mode the row's status cell shows the commanded state at once, before
-// anything is sent, and MORE and LESS send the dimming telegram and then the switch-on one. Clicks act only
-// while a session is open.
+// logs the gateway's reply. A slot with nothing learned sends nothing. In KNX mode the row's status cell
+// shows the commanded state once its telegram has gone out, and MORE and LESS send the dimming telegram
+// and then the switch-on one. Clicks act only while a session is open.
 class DeviceCommands
 {
 public:

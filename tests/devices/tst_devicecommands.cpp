@@ -2,6 +2,8 @@
 #include "linkrig.h"
 #include "tablefixture.h"
 
+#include <QHash>
+
 using Kind = FakeGateway::Kind;
 
 namespace {
@@ -163,41 +165,52 @@ private slots:
         QCOMPARE(rig.table.col(), knx ? int(DeviceTable::Status) : col);
     }
 
-    // KNX MORE and LESS: the dimming telegram, a long reply read, then the switch-on telegram; the
-    // dimming telegram goes out even from an empty slot.
+    // KNX MORE and LESS: the dimming telegram, a long reply read, then the switch-on telegram. An empty
+    // slot sends nothing, not even a write command without a telegram.
     void knxDimming_data()
     {
         QTest::addColumn<int>("col");
-        QTest::addColumn<bool>("learned");
+        QTest::addColumn<QList<int>>("learned");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QByteArray>("log");
-        QTest::newRow("MORE") << int(DeviceTable::Cmd3) << true << "@W\x09" + knxDimUp + "@W\x09" + knxOn
+        const QList<int> all{TelegramStore::SwitchOn, TelegramStore::DimUp, TelegramStore::DimDown};
+        QTest::newRow("MORE") << int(DeviceTable::Cmd3) << all << "@W\x09" + knxDimUp + "@W\x09" + knxOn
                               << QByteArray("@W09 BC 11 01 0B 14 E1 00 89 24 k\r\n"
                                             "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n");
-        QTest::newRow("LESS") << int(DeviceTable::Cmd4) << true << "@W\x09" + knxDimDown + "@W\x09" + knxOn
+        QTest::newRow("LESS") << int(DeviceTable::Cmd4) << all << "@W\x09" + knxDimDown + "@W\x09" + knxOn
                               << QByteArray("@W09 BC 11 01 0B 14 E1 00 88 25 k\r\n"
                                             "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n");
         QTest::newRow("MORE, nothing learned")
-            << int(DeviceTable::Cmd3) << false << QByteArray("@W\0", 3) << QByteArray("@W00 k\r\n");
+            << int(DeviceTable::Cmd3) << QList<int>{} << QByteArray() << QByteArray();
+        QTest::newRow("LESS, no dimming telegram")
+            << int(DeviceTable::Cmd4) << QList<int>{TelegramStore::SwitchOn, TelegramStore::DimUp}
+            << "@W\x09" + knxOn << QByteArray("@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n");
+        QTest::newRow("MORE, no switch-on telegram")
+            << int(DeviceTable::Cmd3) << QList<int>{TelegramStore::DimUp} << "@W\x09" + knxDimUp
+            << QByteArray("@W09 BC 11 01 0B 14 E1 00 89 24 k\r\n");
     }
     void knxDimming()
     {
         QFETCH(int, col);
-        QFETCH(bool, learned);
+        QFETCH(QList<int>, learned);
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, log);
         CommandRig rig(Kind::Udp);
         QVERIFY(rig.ok);
-        if (learned) {
-            rig.rowTlg.setSlot(1, TelegramStore::SwitchOn, knxOn);
-            rig.rowTlg.setSlot(1, TelegramStore::DimUp, knxDimUp);
-            rig.rowTlg.setSlot(1, TelegramStore::DimDown, knxDimDown);
-        }
+        const QHash<int, QByteArray> telegrams{{TelegramStore::SwitchOn, knxOn},
+                                               {TelegramStore::DimUp, knxDimUp},
+                                               {TelegramStore::DimDown, knxDimDown}};
+        for (int slot : learned)
+            rig.rowTlg.setSlot(1, slot, telegrams.value(slot));
         rig.cells({"ON  ", "OFF ", "MORE", "LESS"});
         rig.table.setText(1, DeviceTable::Status, QStringLiteral("ON"));
         rig.commands.cellClicked(1, col);
         QCOMPARE(rig.newLog(), log);
         QTRY_COMPARE(rig.sent(), sent);
+        if (sent.isEmpty()) {
+            QTest::qWait(20);
+            QCOMPARE(rig.sent(), sent);
+        }
         QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("ON"));
     }
 
@@ -212,8 +225,8 @@ private slots:
         QCOMPARE(rig.newLog(), QByteArray("@W09 BC 11 01 0B 14 E1 00 89 24 k\x03\xAA\xBB\xCC\r\n"));
     }
 
-    // Nothing is sent or logged: outside a session, off the command cells, on the title row, for a bus not
-    // known, for a text that names no command, and for an empty slot (where KNX still shows the status).
+    // Nothing is sent or logged and no cell changes: outside a session, off the command cells, on the title
+    // row, for a bus not known, for a text that names no command, and for an empty slot.
     void clicksThatSendNothing_data()
     {
         QTest::addColumn<QByteArray>("probeReply");
@@ -231,7 +244,9 @@ private slots:
         QTest::newRow("bus not known")
             << QByteArray("qk") << LinkMode::Session << 1 << int(DeviceTable::Cmd1) << "was";
         QTest::newRow("not a command") << knx << LinkMode::Session << 1 << int(DeviceTable::Cmd4) << "was";
-        QTest::newRow("KNX, empty slot") << knx << LinkMode::Session << 1 << int(DeviceTable::Cmd3) << "UP  ";
+        QTest::newRow("KNX, empty slot") << knx << LinkMode::Session << 1 << int(DeviceTable::Cmd3) << "was";
+        QTest::newRow("KNX, empty off slot")
+            << knx << LinkMode::Session << 1 << int(DeviceTable::Cmd2) << "was";
         QTest::newRow("SCS, empty slot")
             << QByteArray("qkSCS 2.1") << LinkMode::Session << 1 << int(DeviceTable::Cmd3) << "was";
     }
