@@ -1,6 +1,7 @@
 #include "simoptions.h"
 
 #include <QCommandLineParser>
+#include <functional>
 
 namespace {
 
@@ -142,65 +143,359 @@ std::optional<QByteArray> commandName(const QString &text)
     return std::nullopt;
 }
 
+namespace {
+
+// What an option does with its value (a flag gets an empty one): nothing when taken, else why not. A value
+// option given more than once is applied once for each value, in order.
+using Setter = std::function<QString(SimOptions &, const QString &)>;
+
+struct OptionSpec
+{
+    const char *section;
+    const char *name;
+    const char *argument; // nullptr: a flag
+    const char *help;
+    Setter set;
+};
+
+struct Section
+{
+    const char *name;
+    const char *title;
+    const char *after; // text below the section's options
+};
+
+const QString NotANumber = QStringLiteral("not a number in range");
+
+Setter number(long long min, long long max, void (*apply)(SimOptions &, long long))
+{
+    return [=](SimOptions &o, const QString &value) {
+        const auto v = parseCount(value, min, max);
+        if (!v)
+            return NotANumber;
+        apply(o, *v);
+        return QString();
+    };
+}
+
+Setter flag(void (*apply)(SimOptions &))
+{
+    return [=](SimOptions &o, const QString &) {
+        apply(o);
+        return QString();
+    };
+}
+
+Setter endpoint(Endpoint SimOptions::*target)
+{
+    return [=](SimOptions &o, const QString &value) {
+        const auto e = parseEndpoint(value);
+        if (!e)
+            return QStringLiteral("wants HOST:PORT with an IP address");
+        o.*target = *e;
+        return QString();
+    };
+}
+
+Setter blockCounts(QHash<int, int> Faults::*target)
+{
+    return [=](SimOptions &o, const QString &value) {
+        const QStringList parts = value.split(QLatin1Char(':'));
+        const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
+        const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
+        if (!block || !times)
+            return QStringLiteral("wants N:COUNT with N from 0 to 991");
+        (o.faults.*target)[int(*block)] += int(*times);
+        return QString();
+    };
+}
+
+Setter rate(bool positive, double &(*target)(SimOptions &))
+{
+    return [=](SimOptions &o, const QString &value) {
+        const auto r = parseRate(value);
+        if (!r || (positive && *r <= 0))
+            return NotANumber;
+        target(o) = *r;
+        return QString();
+    };
+}
+
+constexpr int EveryMax = 1000000;
+
+const QList<Section> &sections()
+{
+    static const QList<Section> list{
+        {"links", "Links (each can run alone):",
+         "  Port 0 takes a free port. Once every link is up, exactly one line goes to stdout:\n"
+         "      pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH\n"
+         "  (links that are off are left out).\n"},
+        {"gateway", "Gateway:", ""},
+        {"harsh", "Harsh gateway:", ""},
+        {"faults", "Faults:",
+         "  Frame faults count the frames sent to each peer from 1 and apply together (a frame both cut and\n"
+         "  split is split after it was cut).\n"},
+    };
+    return list;
+}
+
+const QList<OptionSpec> &optionTable()
+{
+    using std::chrono::milliseconds;
+    static const QList<OptionSpec> table{
+        {"links", "udp", "HOST:PORT",
+         "UDP command link (default 127.0.0.1:52056). Replies go to the sender's address and port. Datagram "
+         "boundaries mean nothing: each sender's bytes are one stream.",
+         endpoint(&SimOptions::udp)},
+        {"links", "no-udp", nullptr, "no UDP link", flag([](SimOptions &o) { o.udpEnabled = false; })},
+        {"links", "tcp", "HOST:PORT", "TCP configuration server (default 127.0.0.1:5045)",
+         endpoint(&SimOptions::tcp)},
+        {"links", "no-tcp", nullptr, "no TCP server", flag([](SimOptions &o) { o.tcpEnabled = false; })},
+        {"links", "pty", "PATH",
+         "serial link: a pseudo-terminal (115200 8N1; see Serial line) with a symlink to it at PATH (an old "
+         "symlink there is replaced; it is removed on exit). Point a COM port of the tool at PATH. It stays "
+         "usable while the tool closes and reopens it.",
+         [](SimOptions &o, const QString &value) {
+             if (value.isEmpty())
+                 return QStringLiteral("wants a path");
+             o.ptyPath = value;
+             return QString();
+         }},
+
+        {"gateway", "bus", "knx|scs", "the bus it serves (default knx)",
+         [](SimOptions &o, const QString &value) {
+             const QString b = value.toLower();
+             if (b != QLatin1String("knx") && b != QLatin1String("scs"))
+                 return QStringLiteral("must be knx or scs");
+             o.bus = b == QLatin1String("knx") ? BusKind::Knx : BusKind::Scs;
+             return QString();
+         }},
+        {"gateway", "version", "TEXT",
+         "the version sent after \"qk\" (default \"KNX 2.1\", or \"SCS 2.1\" with --bus scs; the tool takes "
+         "the bus from the first three letters)",
+         [](SimOptions &o, const QString &value) {
+             o.version = value.toLatin1();
+             return QString();
+         }},
+        {"gateway", "q-reply", "BYTES",
+         "the exact reply to \"@q\" instead (see Bytes; \"\" means no reply at all)",
+         [](SimOptions &o, const QString &value) {
+             o.qReply = parseByteText(value);
+             return o.qReply ? QString() : QStringLiteral("cannot read \"%1\" as bytes").arg(value);
+         }},
+        {"gateway", "installation", "FILE", "the devices on the bus (default: built in; format below)",
+         [](SimOptions &o, const QString &value) {
+             o.installationFile = value;
+             return QString();
+         }},
+        {"gateway", "dump-installation", nullptr,
+         "print the built-in installation of --bus in that format and exit",
+         flag([](SimOptions &o) { o.dumpInstallation = true; })},
+        {"gateway", "rate", "N", "bus telegrams per second (default 2; 0 = none; fractions allowed)",
+         rate(false, [](SimOptions &o) -> double & { return o.rate; })},
+        {"gateway", "traffic", "MIX",
+         "what the traffic is made of: switching (default), field or undecodable (see Traffic)",
+         [](SimOptions &o, const QString &value) {
+             const auto kind = trafficKind(value);
+             if (!kind)
+                 return QStringLiteral("must be switching, field or undecodable");
+             o.traffic = *kind;
+             return QString();
+         }},
+        {"gateway", "seed", "N",
+         "seed of the traffic (default 1): a seed gives the same telegrams in the "
+         "same order every time",
+         number(0, 0xFFFFFFFFll, [](SimOptions &o, long long v) { o.seed = quint32(v); })},
+        {"gateway", "firmware-out", "FILE", "where a received firmware image is written (default: nowhere)",
+         [](SimOptions &o, const QString &value) {
+             o.firmwareOut = value;
+             return QString();
+         }},
+        {"gateway", "transcript", "FILE",
+         "record every byte received and sent, with time and link, in hex and text, and every protocol error",
+         [](SimOptions &o, const QString &value) {
+             o.transcriptFile = value;
+             return QString();
+         }},
+        {"gateway", "udp-idle-timeout", "S", "forget a UDP peer silent for S seconds (default 10; 0 = never)",
+         number(0, 86400,
+                [](SimOptions &o, long long v) { o.udpIdleTimeout = std::chrono::milliseconds(v * 1000); })},
+        {"gateway", "tcp-gap", "MS",
+         "pause after each download record has left, so that each record travels in a TCP segment of its own "
+         "(default 10)",
+         number(0, 10000, [](SimOptions &o, long long v) { o.tcpGap = std::chrono::milliseconds(v); })},
+        {"gateway", "lenient", nullptr,
+         "forgive what breaks the protocol, as far as the gateway can make sense of it: any line settings "
+         "work, stray bytes are skipped, \"@F1\" and the like are acknowledged, TCP messages are found in the "
+         "stream (glued, split, terminated, keys in any order). Breaches are still reported as protocol "
+         "errors.",
+         flag([](SimOptions &o) { o.lenient = true; })},
+        {"gateway", "resync-pause", "MS",
+         "the silence after which a command reader thrown off by a protocol error starts afresh (default 200)",
+         number(1, 60000, [](SimOptions &o, long long v) { o.resyncPause = std::chrono::milliseconds(v); })},
+        {"gateway", "control", nullptr, "take control commands on stdin (see Control)",
+         flag([](SimOptions &o) { o.control = true; })},
+        {"gateway", "quiet", nullptr, "log errors only (protocol errors included)",
+         flag([](SimOptions &o) { o.quiet = true; })},
+        {"gateway", "help", nullptr, "this text", flag([](SimOptions &) {})},
+
+        {"harsh", "sticky", nullptr,
+         "no command and no close ends a session or the monitor: \"@q\" keeps an open session streaming (its "
+         "reply arrives among the frames), \"@MA\" and \"@\" 17 do not stop the traffic either, and in the "
+         "monitor \"@q\" and \"@Keep_alive\" are only typed input; on the serial line the peer outlives the "
+         "tool closing its port, so bus traffic flows again the moment the port is reopened (what it sent "
+         "while the port was closed is lost). A UDP peer ends only with --udp-idle-timeout.",
+         flag([](SimOptions &o) { o.sticky = true; })},
+        {"harsh", "reply", "CMD=BYTES",
+         "the exact reply to CMD in place of \"k\": 0x16, MX, F0, b, Y0, l (the opening commands: the step "
+         "still counts as done, e.g. \"MX=\" for an empty reply, \"0x16=K\", \"F0= k\", \"b=k\\r\\n\"), W "
+         "(after a sound \"@W\", e.g. \"W=k\\r\\n\") or MA (in place of the monitor's banner). Repeatable; "
+         "not with --refuse-command for the same command.",
+         [](SimOptions &o, const QString &value) {
+             const qsizetype equals = value.indexOf(QLatin1Char('='));
+             const auto name = equals > 0 ? commandName(value.left(equals)) : std::nullopt;
+             const auto bytes = equals > 0 ? parseByteText(value.mid(equals + 1)) : std::nullopt;
+             if (!name || !bytes)
+                 return QStringLiteral("wants CMD=BYTES with CMD one of 0x16, MX, F0, b, Y0, l, MA, W");
+             o.faults.replies.insert(*name, *bytes);
+             return QString();
+         }},
+        {"harsh", "flash-time", "MS",
+         "the reply to each firmware block leaves MS ms after its trailer, as a gateway that writes its flash "
+         "first (the tool gives up waiting after 21 ticks of 2 ms)",
+         number(0, 60000,
+                [](SimOptions &o, long long v) { o.faults.flashTime = std::chrono::milliseconds(v); })},
+        {"harsh", "silent-block", "N:COUNT",
+         "leave firmware block N unanswered (and unstored) COUNT times. Repeatable.",
+         blockCounts(&Faults::silentBlocks)},
+        {"harsh", "silent-update-start", nullptr, "no reply to \"@\" 17 (update mode starts all the same)",
+         flag([](SimOptions &o) { o.faults.silentUpdateStart = true; })},
+        {"harsh", "glue-frames", "EVERY",
+         "every EVERY-th telegram frame waits and leaves in one datagram or write with whatever follows it (a "
+         "frame or a reply); alone after 250 ms without one. Its garbage waits with it; of a split frame the "
+         "second piece waits, once its pause is over.",
+         number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.glueEvery = int(v); })},
+        {"harsh", "split-frames", "EVERY",
+         "every EVERY-th telegram frame leaves in two datagrams or writes, the length byte and the first half "
+         "of the telegram, then the rest",
+         number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.splitEvery = int(v); })},
+        {"harsh", "split-pause", "MS", "the pause between the two pieces of a split frame (default 20)",
+         number(0, 60000,
+                [](SimOptions &o, long long v) { o.faults.frames.splitPause = std::chrono::milliseconds(v); })},
+        {"harsh", "empty-frames", "EVERY",
+         "a frame with the length byte 0 (and nothing after it) follows every EVERY-th telegram frame, in the "
+         "same datagram or write",
+         number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.emptyEvery = int(v); })},
+        {"harsh", "tcp-stall", "N",
+         "on each TCP connection, send N messages (records, \"#eof\", replies) and then nothing more, keeping "
+         "the connection open",
+         number(0, EveryMax, [](SimOptions &o, long long v) { o.faults.tcpStallAfter = int(v); })},
+
+        {"faults", "silent", nullptr, "send nothing at all on any link (what comes in is still recorded)",
+         flag([](SimOptions &o) { o.faults.silent = true; })},
+        {"faults", "delay", "MS",
+         "every reply leaves MS ms late (bus traffic is not delayed, but never overtakes a reply)",
+         number(0, 60000, [](SimOptions &o, long long v) { o.faults.delay = std::chrono::milliseconds(v); })},
+        {"faults", "refuse-command", "CMD",
+         "answer \"e\" to CMD: 0x16, MX, F0, b, Y0, l (the opening commands), MA (the monitor does not start) "
+         "or W (the telegram is not sent). Repeatable.",
+         [](SimOptions &o, const QString &value) {
+             const auto name = commandName(value);
+             if (!name)
+                 return QStringLiteral("unknown command \"%1\" (0x16, MX, F0, b, Y0, l, MA, W)").arg(value);
+             o.faults.refusedCommands.insert(*name);
+             return QString();
+         }},
+        {"faults", "refuse-block", "N:COUNT",
+         "refuse firmware block N (the block at offset 64*N) COUNT times, then accept it. Repeatable.",
+         blockCounts(&Faults::refusedBlocks)},
+        {"faults", "cut-frames", "EVERY",
+         "every EVERY-th telegram frame to a peer carries only the first half of its telegram, though its "
+         "length byte announces all of it",
+         number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.cutEvery = int(v); })},
+        {"faults", "garbage", "EVERY", "1 to 4 random bytes after every EVERY-th telegram frame to a peer",
+         number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.garbageEvery = int(v); })},
+        {"faults", "flood", "RATE", "bus traffic at RATE telegrams per second, in place of --rate",
+         rate(true, [](SimOptions &o) -> double & { return o.faults.flood; })},
+        {"faults", "flood-for", "S", "the flood ends S seconds after the start; then traffic runs at --rate",
+         number(1, 86400,
+                [](SimOptions &o, long long v) { o.faults.floodFor = std::chrono::milliseconds(v * 1000); })},
+        {"faults", "tcp-drop-after", "N", "close the connection after N records of a download (no \"#eof\")",
+         number(0, EveryMax, [](SimOptions &o, long long v) { o.faults.tcpDropAfter = int(v); })},
+        {"faults", "tcp-glue", nullptr, "send a whole download (the records and \"#eof\") in one write",
+         flag([](SimOptions &o) { o.faults.tcpGlue = true; })},
+        {"faults", "split-q-reply", "MS",
+         "send the reply to \"@q\" in two pieces, the second half MS ms after the first",
+         number(0, 60000,
+                [](SimOptions &o, long long v) { o.faults.splitQReply = std::chrono::milliseconds(v); })},
+    };
+    return table;
+}
+
+constexpr int HelpWidth = 110;
+constexpr int HelpColumn = 27;
+
+// `text` wrapped at word boundaries to HelpWidth, every line after the first indented to HelpColumn.
+QString wrapped(const QString &text, int firstColumn)
+{
+    QString out;
+    int column = firstColumn;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (column > HelpColumn && column + 1 + word.size() > HelpWidth) {
+            out += QLatin1Char('\n') + QString(HelpColumn, QLatin1Char(' '));
+            column = HelpColumn;
+        } else if (column > firstColumn || column > HelpColumn) {
+            out += QLatin1Char(' ');
+            ++column;
+        }
+        out += word;
+        column += int(word.size());
+    }
+    return out;
+}
+
+QString optionLines(const char *section)
+{
+    QString out;
+    for (const OptionSpec &spec : optionTable()) {
+        if (qstrcmp(spec.section, section) != 0)
+            continue;
+        QString head = QStringLiteral("  --%1").arg(QLatin1String(spec.name));
+        if (spec.argument)
+            head += QLatin1Char(' ') + QLatin1String(spec.argument);
+        if (head.size() >= HelpColumn - 1)
+            head += QLatin1Char('\n') + QString(HelpColumn, QLatin1Char(' '));
+        else
+            head = head.leftJustified(HelpColumn);
+        out += head + wrapped(QLatin1String(spec.help), HelpColumn) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList optionNames()
+{
+    QStringList names;
+    for (const OptionSpec &spec : optionTable())
+        names << QLatin1String(spec.name);
+    return names;
+}
+
 OptionsResult parseOptions(const QStringList &arguments)
 {
     OptionsResult result;
     SimOptions &o = result.options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const auto valueOption = [&](const char *name) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        parser.addOption(option);
-        return option;
-    };
-    const auto flagOption = [&](const QStringList &names) {
-        QCommandLineOption option(names);
-        parser.addOption(option);
-        return option;
-    };
-    const auto help = flagOption({QStringLiteral("help"), QStringLiteral("h")});
-    const auto bus = valueOption("bus");
-    const auto version = valueOption("version");
-    const auto qReply = valueOption("q-reply");
-    const auto udp = valueOption("udp");
-    const auto noUdp = flagOption({QStringLiteral("no-udp")});
-    const auto tcp = valueOption("tcp");
-    const auto noTcp = flagOption({QStringLiteral("no-tcp")});
-    const auto pty = valueOption("pty");
-    const auto rate = valueOption("rate");
-    const auto seed = valueOption("seed");
-    const auto installation = valueOption("installation");
-    const auto dumpInstallation = flagOption({QStringLiteral("dump-installation")});
-    const auto firmwareOut = valueOption("firmware-out");
-    const auto transcript = valueOption("transcript");
-    const auto udpIdle = valueOption("udp-idle-timeout");
-    const auto tcpGap = valueOption("tcp-gap");
-    const auto quiet = flagOption({QStringLiteral("quiet")});
-    const auto silent = flagOption({QStringLiteral("silent")});
-    const auto delay = valueOption("delay");
-    const auto refuseCommand = valueOption("refuse-command");
-    const auto refuseBlock = valueOption("refuse-block");
-    const auto cutFrames = valueOption("cut-frames");
-    const auto garbage = valueOption("garbage");
-    const auto flood = valueOption("flood");
-    const auto tcpDropAfter = valueOption("tcp-drop-after");
-    const auto tcpGlue = flagOption({QStringLiteral("tcp-glue")});
-    const auto splitQReply = valueOption("split-q-reply");
-    const auto lenient = flagOption({QStringLiteral("lenient")});
-    const auto resyncPause = valueOption("resync-pause");
-    const auto sticky = flagOption({QStringLiteral("sticky")});
-    const auto control = flagOption({QStringLiteral("control")});
-    const auto traffic = valueOption("traffic");
-    const auto floodFor = valueOption("flood-for");
-    const auto reply = valueOption("reply");
-    const auto flashTime = valueOption("flash-time");
-    const auto silentBlock = valueOption("silent-block");
-    const auto silentUpdateStart = flagOption({QStringLiteral("silent-update-start")});
-    const auto glueFrames = valueOption("glue-frames");
-    const auto splitFrames = valueOption("split-frames");
-    const auto splitPause = valueOption("split-pause");
-    const auto emptyFrames = valueOption("empty-frames");
-    const auto tcpStall = valueOption("tcp-stall");
+    for (const OptionSpec &spec : optionTable()) {
+        QStringList names{QLatin1String(spec.name)};
+        if (qstrcmp(spec.name, "help") == 0)
+            names << QStringLiteral("h");
+        parser.addOption(spec.argument
+                             ? QCommandLineOption(names, QString(), QLatin1String(spec.argument))
+                             : QCommandLineOption(names));
+    }
 
     const auto fail = [&](const QString &message) {
         result.error = message;
@@ -208,160 +503,31 @@ OptionsResult parseOptions(const QStringList &arguments)
     };
     if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         result.help = true;
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
-    if (parser.isSet(bus)) {
-        const QString b = parser.value(bus).toLower();
-        if (b != QLatin1String("knx") && b != QLatin1String("scs"))
-            return fail(QStringLiteral("--bus must be knx or scs"));
-        o.bus = b == QLatin1String("knx") ? BusKind::Knx : BusKind::Scs;
-    }
-    o.version = parser.isSet(version)   ? parser.value(version).toLatin1()
-                : o.bus == BusKind::Knx ? QByteArray("KNX 2.1")
-                                        : QByteArray("SCS 2.1");
-    if (parser.isSet(qReply)) {
-        o.qReply = parseByteText(parser.value(qReply));
-        if (!o.qReply)
-            return fail(QStringLiteral("--q-reply: cannot read \"%1\" as bytes").arg(parser.value(qReply)));
+    for (const OptionSpec &spec : optionTable()) {
+        const QString name = QLatin1String(spec.name);
+        if (!parser.isSet(name))
+            continue;
+        const QStringList values = spec.argument ? parser.values(name) : QStringList{QString()};
+        for (const QString &value : values)
+            if (const QString why = spec.set(o, value); !why.isEmpty())
+                return fail(QStringLiteral("--%1: %2").arg(name, why));
     }
 
-    const auto endpoint = [&](const QCommandLineOption &option, Endpoint &target) {
-        if (!parser.isSet(option))
-            return true;
-        const auto e = parseEndpoint(parser.value(option));
-        if (e)
-            target = *e;
-        return bool(e);
-    };
-    if (!endpoint(udp, o.udp))
-        return fail(QStringLiteral("--udp wants HOST:PORT with an IP address"));
-    if (!endpoint(tcp, o.tcp))
-        return fail(QStringLiteral("--tcp wants HOST:PORT with an IP address"));
-    o.udpEnabled = !parser.isSet(noUdp);
-    o.tcpEnabled = !parser.isSet(noTcp);
-    o.ptyPath = parser.value(pty);
-    if (parser.isSet(pty) && o.ptyPath.isEmpty())
-        return fail(QStringLiteral("--pty wants a path"));
-
-    const auto count = [&](const QCommandLineOption &option, long long min, long long max,
-                           auto apply) -> bool {
-        if (!parser.isSet(option))
-            return true;
-        const auto v = parseCount(parser.value(option), min, max);
-        if (v)
-            apply(*v);
-        return bool(v);
-    };
-    const auto wrongNumber = [&](const char *name) {
-        return fail(QStringLiteral("--%1: not a number in range").arg(QLatin1String(name)));
-    };
-    if (parser.isSet(rate)) {
-        const auto r = parseRate(parser.value(rate));
-        if (!r)
-            return wrongNumber("rate");
-        o.rate = *r;
-    }
-    if (parser.isSet(flood)) {
-        const auto r = parseRate(parser.value(flood));
-        if (!r || *r <= 0)
-            return wrongNumber("flood");
-        o.faults.flood = *r;
-    }
-    if (!count(seed, 0, 0xFFFFFFFFll, [&](long long v) { o.seed = quint32(v); }))
-        return wrongNumber("seed");
-    if (!count(udpIdle, 0, 86400, [&](long long v) { o.udpIdleTimeout = milliseconds(v * 1000); }))
-        return wrongNumber("udp-idle-timeout");
-    if (!count(tcpGap, 0, 10000, [&](long long v) { o.tcpGap = milliseconds(v); }))
-        return wrongNumber("tcp-gap");
-    if (!count(delay, 0, 60000, [&](long long v) { o.faults.delay = milliseconds(v); }))
-        return wrongNumber("delay");
-    FrameShaper::Faults &frames = o.faults.frames;
-    if (!count(cutFrames, 1, 1000000, [&](long long v) { frames.cutEvery = int(v); }))
-        return wrongNumber("cut-frames");
-    if (!count(garbage, 1, 1000000, [&](long long v) { frames.garbageEvery = int(v); }))
-        return wrongNumber("garbage");
-    if (!count(glueFrames, 1, 1000000, [&](long long v) { frames.glueEvery = int(v); }))
-        return wrongNumber("glue-frames");
-    if (!count(splitFrames, 1, 1000000, [&](long long v) { frames.splitEvery = int(v); }))
-        return wrongNumber("split-frames");
-    if (!count(splitPause, 0, 60000, [&](long long v) { frames.splitPause = milliseconds(v); }))
-        return wrongNumber("split-pause");
-    if (!count(emptyFrames, 1, 1000000, [&](long long v) { frames.emptyEvery = int(v); }))
-        return wrongNumber("empty-frames");
-    if (!count(resyncPause, 1, 60000, [&](long long v) { o.resyncPause = milliseconds(v); }))
-        return wrongNumber("resync-pause");
-    if (!count(floodFor, 1, 86400, [&](long long v) { o.faults.floodFor = milliseconds(v * 1000); }))
-        return wrongNumber("flood-for");
-    if (parser.isSet(floodFor) && !parser.isSet(flood))
+    if (!parser.isSet(QStringLiteral("version")))
+        o.version = o.bus == BusKind::Knx ? QByteArray("KNX 2.1") : QByteArray("SCS 2.1");
+    if (parser.isSet(QStringLiteral("flood-for")) && !parser.isSet(QStringLiteral("flood")))
         return fail(QStringLiteral("--flood-for goes with --flood"));
-    if (!count(flashTime, 0, 60000, [&](long long v) { o.faults.flashTime = milliseconds(v); }))
-        return wrongNumber("flash-time");
-    if (!count(tcpStall, 0, 1000000, [&](long long v) { o.faults.tcpStallAfter = int(v); }))
-        return wrongNumber("tcp-stall");
-    if (parser.isSet(traffic)) {
-        const auto kind = trafficKind(parser.value(traffic));
-        if (!kind)
-            return fail(QStringLiteral("--traffic must be switching, field or undecodable"));
-        o.traffic = *kind;
-    }
-    if (!count(tcpDropAfter, 0, 1000000, [&](long long v) { o.faults.tcpDropAfter = int(v); }))
-        return wrongNumber("tcp-drop-after");
-    if (!count(splitQReply, 0, 60000, [&](long long v) { o.faults.splitQReply = milliseconds(v); }))
-        return wrongNumber("split-q-reply");
-
-    for (const QString &c : parser.values(refuseCommand)) {
-        const auto name = commandName(c);
-        if (!name)
+    for (auto it = o.faults.replies.cbegin(); it != o.faults.replies.cend(); ++it)
+        if (o.faults.refusedCommands.contains(it.key()))
             return fail(
-                QStringLiteral("--refuse-command: unknown command \"%1\" (0x16, MX, F0, b, Y0, l, MA, W)")
-                    .arg(c));
-        o.faults.refusedCommands.insert(*name);
-    }
-    for (const QString &r : parser.values(reply)) {
-        const qsizetype equals = r.indexOf(QLatin1Char('='));
-        const auto name = equals > 0 ? commandName(r.left(equals)) : std::nullopt;
-        const auto bytes = equals > 0 ? parseByteText(r.mid(equals + 1)) : std::nullopt;
-        if (!name || !bytes)
-            return fail(
-                QStringLiteral("--reply wants CMD=BYTES with CMD one of 0x16, MX, F0, b, Y0, l, MA, W"));
-        if (o.faults.refusedCommands.contains(*name))
-            return fail(
-                QStringLiteral("--reply and --refuse-command both name %1").arg(QLatin1String(*name)));
-        o.faults.replies.insert(*name, *bytes);
-    }
-    const auto blockCounts = [&](const QCommandLineOption &option, QHash<int, int> &target) {
-        for (const QString &b : parser.values(option)) {
-            const QStringList parts = b.split(QLatin1Char(':'));
-            const auto block = parts.size() == 2 ? parseCount(parts[0], 0, 991) : std::nullopt;
-            const auto times = parts.size() == 2 ? parseCount(parts[1], 1, 1000000) : std::nullopt;
-            if (!block || !times)
-                return false;
-            target[int(*block)] += int(*times);
-        }
-        return true;
-    };
-    if (!blockCounts(refuseBlock, o.faults.refusedBlocks))
-        return fail(QStringLiteral("--refuse-block wants N:COUNT with N from 0 to 991"));
-    if (!blockCounts(silentBlock, o.faults.silentBlocks))
-        return fail(QStringLiteral("--silent-block wants N:COUNT with N from 0 to 991"));
-
-    o.installationFile = parser.value(installation);
-    o.dumpInstallation = parser.isSet(dumpInstallation);
-    o.firmwareOut = parser.value(firmwareOut);
-    o.transcriptFile = parser.value(transcript);
-    o.quiet = parser.isSet(quiet);
-    o.faults.silent = parser.isSet(silent);
-    o.faults.tcpGlue = parser.isSet(tcpGlue);
-    o.faults.silentUpdateStart = parser.isSet(silentUpdateStart);
-    o.lenient = parser.isSet(lenient);
-    o.sticky = parser.isSet(sticky);
-    o.control = parser.isSet(control);
-
+                QStringLiteral("--reply and --refuse-command both name %1").arg(QLatin1String(it.key())));
     if (!o.dumpInstallation && !o.udpEnabled && !o.tcpEnabled && o.ptyPath.isEmpty())
         return fail(QStringLiteral("no link left: give --pty PATH or leave UDP or TCP on"));
     return result;
@@ -369,6 +535,11 @@ OptionsResult parseOptions(const QStringList &arguments)
 
 QString helpText()
 {
+    QString options;
+    for (const Section &section : sections())
+        options += QStringLiteral("\n%1\n%2%3")
+                       .arg(QLatin1String(section.title), optionLines(section.name),
+                            QLatin1String(section.after));
     return QStringLiteral(R"(Usage: pontebox-sim [options]
 
 Plays the Pontebox gateway (a KNX or SCS bus joined to a PC) on UDP, on its TCP configuration server and
@@ -379,97 +550,7 @@ It is as strict as a real gateway wherever the protocol is exact (the serial lin
 exact bytes, one TCP message per segment byte for byte) and reports every breach by the tool as a
 protocol error (below). Where the protocol leaves the gateway free it keeps a rule of its own (see
 Sessions), and the options under "Harsh gateway" choose harder ones that a gateway in the field may have.
-
-Links (each can run alone):
-  --udp HOST:PORT          UDP command link (default 127.0.0.1:52056). Replies go to the sender's
-                           address and port. Datagram boundaries mean nothing: each sender's bytes are
-                           one stream.
-  --no-udp                 no UDP link
-  --tcp HOST:PORT          TCP configuration server (default 127.0.0.1:5045)
-  --no-tcp                 no TCP server
-  --pty PATH               serial link: a pseudo-terminal (raw, 115200 8N1; see Serial line) with a
-                           symlink to it at PATH (an old symlink there is replaced; it is removed on exit).
-                           Point a COM port of the tool at PATH. It stays usable while the tool closes and
-                           reopens it.
-  Port 0 takes a free port. Once every link is up, exactly one line goes to stdout:
-      pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH
-  (links that are off are left out).
-
-Gateway:
-  --bus knx|scs            the bus it serves (default knx)
-  --version TEXT           the version sent after "qk" (default "KNX 2.1", or "SCS 2.1" with --bus scs;
-                           the tool takes the bus from the first three letters)
-  --q-reply BYTES          the exact reply to "@q" instead (see Bytes; "" means no reply at all)
-  --installation FILE      the devices on the bus (default: built in; format below)
-  --dump-installation      print the built-in installation of --bus in that format and exit
-  --rate N                 bus telegrams per second (default 2; 0 = none; fractions allowed)
-  --traffic MIX            what the traffic is made of: switching (default), field or undecodable
-                           (see Traffic)
-  --seed N                 seed of the traffic (default 1): a seed gives the same telegrams in the same
-                           order every time
-  --firmware-out FILE      where a received firmware image is written (default: nowhere)
-  --transcript FILE        record every byte received and sent, with time and link, in hex and text, and
-                           every protocol error
-  --udp-idle-timeout S     forget a UDP peer silent for S seconds (default 10; 0 = never)
-  --tcp-gap MS             pause after each download record has left, so that each record travels in
-                           a TCP segment of its own (default 10)
-  --lenient                forgive what breaks the protocol, as far as the gateway can make sense of it:
-                           any line settings work, stray bytes are skipped, "@F1" and the like are
-                           acknowledged, an incomplete command waits for ever, TCP messages are found in
-                           the stream (glued, split, terminated, keys in any order). Breaches are still
-                           reported as protocol errors.
-  --resync-pause MS        the silence after which a command reader thrown off by a protocol error starts
-                           afresh, and after which an incomplete command is dropped (default 200)
-  --control                take control commands on stdin (see Control)
-  --quiet                  log errors only (protocol errors included)
-  --help                   this text
-
-Harsh gateway:
-  --sticky                 no command and no close ends a session or the monitor: "@q" keeps an open
-                           session streaming (its reply arrives among the frames), "@MA" and "@" 17 do not
-                           stop the traffic either, and in the monitor "@q" and "@Keep_alive" are only
-                           typed input; on the serial line the peer outlives the tool closing its port,
-                           so bus traffic flows again the moment the port is reopened (what it sent
-                           while the port was closed is lost). A UDP peer ends only with
-                           --udp-idle-timeout.
-  --reply CMD=BYTES        the exact reply to CMD in place of "k": 0x16, MX, F0, b, Y0, l (the opening
-                           commands: the step still counts as done, e.g. "MX=" for an empty reply,
-                           "0x16=K", "F0= k", "b=k\r\n"), W (after a sound "@W", e.g. "W=k\r\n") or MA (in
-                           place of the monitor's banner). Repeatable; not with --refuse-command for the
-                           same command.
-  --flash-time MS          the reply to each firmware block leaves MS ms after its trailer, as a gateway
-                           that writes its flash first (the tool gives up waiting after 21 ticks of 2 ms)
-  --silent-block N:COUNT   leave firmware block N unanswered (and unstored) COUNT times. Repeatable.
-  --silent-update-start    no reply to "@" 17 (update mode starts all the same)
-  --glue-frames EVERY      every EVERY-th telegram frame waits and leaves in one datagram or write with
-                           whatever follows it (a frame or a reply); alone after 250 ms without one
-  --split-frames EVERY     every EVERY-th telegram frame leaves in two datagrams or writes, the length byte
-                           and the first half of the telegram, then the rest
-  --split-pause MS         the pause between the two pieces of a split frame (default 20)
-  --empty-frames EVERY     a frame with the length byte 0 (and nothing after it) follows every EVERY-th
-                           telegram frame, in the same datagram or write
-  --tcp-stall N            on each TCP connection, send N messages (records, "#eof", replies) and then
-                           nothing more, keeping the connection open
-
-Faults:
-  --silent                 send nothing at all on any link (what comes in is still recorded)
-  --delay MS               every reply leaves MS ms late (bus traffic is not delayed, but never
-                           overtakes a reply)
-  --refuse-command CMD     answer "e" to CMD: 0x16, MX, F0, b, Y0, l (the opening commands), MA (the
-                           monitor does not start) or W (the telegram is not sent). Repeatable.
-  --refuse-block N:COUNT   refuse firmware block N (the block at offset 64*N) COUNT times, then accept
-                           it. Repeatable.
-  --cut-frames EVERY       every EVERY-th telegram frame to a peer carries only the first half of its
-                           telegram, though its length byte announces all of it
-  --garbage EVERY          1 to 4 random bytes after every EVERY-th telegram frame to a peer
-  --flood RATE             bus traffic at RATE telegrams per second, in place of --rate
-  --flood-for S            the flood ends S seconds after the start; then traffic runs at --rate
-  --tcp-drop-after N       close the connection after N records of a download (no "#eof")
-  --tcp-glue               send a whole download (the records and "#eof") in one write
-  --split-q-reply MS       send the reply to "@q" in two pieces, the second half MS ms after the first
-  Frame faults count the frames sent to each peer from 1 and apply together (a frame both cut and split
-  is split after it was cut).
-
+)") + options + QStringLiteral(R"(
 Protocol errors:
   Every breach of the protocol by the tool is one line on stderr (also with --quiet),
       pontebox-sim SECONDS error: PEER: protocol error: WHAT
@@ -502,12 +583,12 @@ Commands on UDP and serial:
                               its commands; "exit" leaves it)
   "@Keep_alive"            -> nothing (UDP only)
   "@" 17                   -> firmware update mode (below)
-  Commands are exact bytes without terminator, in any number of pieces. Anything else ("\r\n" after a
-  command, stray bytes, "@F1", "@W" with n above 16, "@Keep_alive" on the serial line) is a protocol
+  Commands are exact bytes without terminator, in any number of pieces, with any pause between them (a
+  UART has no time limit between bytes, and datagram boundaries mean nothing). Anything else ("\r\n"
+  after a command, stray bytes, "@F1", "@W" with n above 16, "@Keep_alive" on the serial line) is a protocol
   error and throws the gateway off, as a byte-stream parser is: it drops what it holds and every byte after
   it until the line has been quiet for --resync-pause (200 ms); the first byte after that starts afresh.
-  A command left incomplete for that long is a protocol error too, and dropped. (--lenient: skipped,
-  acknowledged or kept instead.)
+  (--lenient: skipped or acknowledged instead.)
 
 Sessions (the protocol has no command that ends one; the tool just closes its channel):
   - A session opens when, since the last "@q", the six opening commands were acknowledged in order. While
@@ -559,7 +640,7 @@ TCP configuration server (one message per segment, no terminator):
                            -> "#ok": an upload begins
   "#putdevice {"device":"D","type":"T","maxp":"M","descr":"N"}"
                            -> "#ok"; from the first row of an upload on, its rows replace the list that
-                              the next download serves. A row without a device value -> "#err".
+                              the next download serves. The device value may be empty.
   "#setup {"frequency":"80"}" or "#setup {"frequency":"160"}"
                            -> "#ok"
   Every segment must be one of these exactly, keys in this order, values without a double quote. Anything

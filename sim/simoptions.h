@@ -76,8 +76,10 @@ struct OptionsResult
     QString error; // non-empty: the arguments are wrong; the text says why
 };
 
+// Both come from one table of the options: name, argument, help line and what the option sets.
 OptionsResult parseOptions(const QStringList &arguments);
 QString helpText();
+QStringList optionNames(); // every long option, without its "--"
 
 // "hex:71 6B" (hex digits, blanks allowed) or text with C escapes (\r \n \t \\ \" \xHH \NNN ...).
 std::optional<QByteArray> parseByteText(const QString &text);
