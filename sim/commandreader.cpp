@@ -32,25 +32,8 @@ void CommandReader::append(QByteArrayView bytes, qint64 nowMs)
         m_thrownOff = false;
         m_events.push_back(note(QStringLiteral("back in step after a pause")));
     }
-    if (afterPause) {
-        if (auto e = expire(nowMs))
-            m_events.push_back(*e);
-    }
     m_lastByteAt = nowMs;
     m_parser.append(bytes);
-}
-
-std::optional<ReadEvent> CommandReader::expire(qint64 nowMs)
-{
-    if (!m_policy.strict || !hasIncomplete() || !m_lastByteAt ||
-        nowMs - *m_lastByteAt < m_policy.resyncPause.count())
-        return std::nullopt;
-    const QByteArray dropped = m_parser.takePending();
-    return ReadEvent{ReadEvent::Kind::ProtocolError,
-                     {},
-                     QStringLiteral("incomplete command dropped after %1 ms of silence: %2")
-                         .arg(nowMs - *m_lastByteAt)
-                         .arg(hex(dropped))};
 }
 
 std::optional<QString> CommandReader::breach(const GatewayCommand &command) const

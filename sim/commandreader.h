@@ -23,11 +23,11 @@ struct ReadEvent
 // Strict (the gateway's way): bytes that are no command (stray bytes, line ends, "@F1", "@W" with more than
 // 16 bytes, "@Keep_alive" where keep-alives have no place) are a protocol error, and the reader is thrown
 // off: it drops what it holds and every byte after it until the stream has been quiet for the resync
-// pause; the first byte after such a pause starts afresh. A command left incomplete for the resync pause
-// is a protocol error too and is dropped.
+// pause; the first byte after such a pause starts afresh. Between the bytes of one command there is no
+// time limit: a UART has none, and datagram boundaries mean nothing.
 //
-// Lenient: the same breaches are reported, but stray bytes are skipped, the odd commands are handed out for
-// the caller to forgive, and an incomplete command waits for its rest however long it takes.
+// Lenient: the same breaches are reported, but stray bytes are skipped and the odd commands are handed out
+// for the caller to forgive.
 //
 // Time comes in from the caller (milliseconds of any steady clock), so the reader itself is pure.
 class CommandReader
@@ -44,10 +44,6 @@ public:
 
     void append(QByteArrayView bytes, qint64 nowMs);
     std::optional<ReadEvent> next();
-
-    // A protocol error for an incomplete command that has waited the resync pause (strict only); it is then
-    // dropped. Without one, nothing.
-    std::optional<ReadEvent> expire(qint64 nowMs);
 
     bool hasIncomplete() const { return m_parser.pendingSize() > 0; }
     bool thrownOff() const { return m_thrownOff; }

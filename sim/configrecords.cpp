@@ -30,7 +30,8 @@ std::optional<DeviceRecord> parse(QByteArrayView message)
 {
     DeviceRecord record{keyValue(message, "device"), keyValue(message, "type"), keyValue(message, "maxp"),
                         keyValue(message, "descr")};
-    if (record.device.isEmpty())
+    // A row may leave its device empty; only a message without the key is no row.
+    if (message.indexOf("\"device\"") < 0)
         return std::nullopt;
     return record;
 }

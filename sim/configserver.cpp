@@ -150,11 +150,6 @@ void ConfigConnection::handleSegment(const QByteArray &segment)
 
 void ConfigConnection::storeRow(const DeviceRecord &record)
 {
-    if (record.device.isEmpty()) {
-        m_log.info(QStringLiteral("%1: row without a device refused").arg(m_name));
-        reply(Error);
-        return;
-    }
     if (!m_uploading || !m_uploadReplaced) {
         m_store.records.clear();
         m_uploading = true;

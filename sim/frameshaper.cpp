@@ -32,7 +32,9 @@ QList<FrameShaper::Piece> FrameShaper::shape(QByteArrayView telegram)
             garbage.append(char(m_random.bounded(256u)));
         pieces << Piece{garbage};
     }
+    // A glued frame waits whole, with its garbage; of a split frame the rest waits, after its pause.
     if (due(m_faults.glueEvery))
-        pieces.last().hold = true;
+        for (qsizetype i = pieces.size() > 1 && pieces[1].after.count() > 0 ? 1 : 0; i < pieces.size(); ++i)
+            pieces[i].hold = true;
     return pieces;
 }

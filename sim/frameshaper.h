@@ -13,7 +13,8 @@
 //   emptied  be followed by a frame with the length byte 0 and nothing after it
 //   garbaged be followed by 1 to 4 random bytes, in a piece of their own
 //   split    leave in two pieces, the second (the rest of the telegram) a pause after the first
-//   glued    be held back and leave in one piece with whatever the peer is sent next
+//   glued    be held back (with its garbage; when split, its second piece, after the pause) and leave in
+//            one piece with whatever the peer is sent next
 // Pure: the caller sends the pieces.
 class FrameShaper
 {

@@ -15,7 +15,6 @@ constexpr QByteArrayView KeepAlive = "@Keep_alive";
 const QByteArray Ack = "k";
 const QByteArray Refusal = "e";
 constexpr int LoggedBytes = 16;
-constexpr std::chrono::milliseconds TimerSlack{1};
 
 QString hex(const QByteArray &bytes)
 {
@@ -39,9 +38,6 @@ PeerSession::PeerSession(QString name, Link link, const SimOptions &options, Sim
       m_shaper(options.faults.frames, options.seed ^ 0x5A5A5A5Au)
 {
     m_clock.start();
-    m_incompleteTimer.setSingleShot(true);
-    m_incompleteTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_incompleteTimer, &QTimer::timeout, this, &PeerSession::expireIncomplete);
     connect(&m_bus, &SimulatedBus::telegramOnBus, this, &PeerSession::onBusTelegram);
 }
 
@@ -96,8 +92,8 @@ void PeerSession::receive(const QByteArray &bytes)
                 m_console.reset();
                 m_mode = Mode::Command;
             }
-            // A lenient reader keeps an incomplete command for ever; the tool coming back drops it.
-            if (m_mode == Mode::Command && m_options.lenient && m_reader.hasIncomplete())
+            // An incomplete command waits for its rest however long it takes; the tool coming back drops it.
+            if (m_mode == Mode::Command && m_reader.hasIncomplete())
                 note(QStringLiteral("dropped an unfinished command: %1").arg(hex(m_reader.takePending())));
         }
     }
@@ -156,18 +152,6 @@ void PeerSession::readCommands(QByteArray &bytes)
             break;
         }
     }
-    if (m_mode == Mode::Command && m_reader.hasIncomplete() && !m_options.lenient)
-        m_incompleteTimer.start(m_options.resyncPause + TimerSlack);
-    else
-        m_incompleteTimer.stop();
-}
-
-void PeerSession::expireIncomplete()
-{
-    if (auto event = m_reader.expire(m_clock.elapsed()))
-        protocolError(event->text);
-    else if (m_reader.hasIncomplete())
-        m_incompleteTimer.start(TimerSlack);
 }
 
 void PeerSession::replyToProbe()
@@ -344,7 +328,7 @@ void PeerSession::onBusTelegram(const QByteArray &telegram)
         return;
     for (const FrameShaper::Piece &piece : m_shaper.shape(telegram)) {
         if (piece.hold)
-            m_output.hold(piece.bytes, GlueHold);
+            m_output.hold(piece.bytes, GlueHold, piece.after);
         else
             m_output.send(piece.bytes, piece.after);
     }

@@ -63,7 +63,6 @@ private:
     void note(const QString &what);
     bool refused(const QByteArray &commandName) const;
     void onBusTelegram(const QByteArray &telegram);
-    void expireIncomplete();
 
     QString m_name;
     Link m_link;
@@ -82,5 +81,4 @@ private:
     bool m_sessionOpen = false;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceLastChunk;
-    QTimer m_incompleteTimer;
 };

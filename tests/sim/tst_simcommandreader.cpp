@@ -95,8 +95,11 @@ private slots:
         QTest::newRow("keep-alive on UDP") << Chunks{{0, "@Keep_alive"}} << true << QStringList{"keepalive"};
         QTest::newRow("keep-alive on the serial line")
             << Chunks{{0, "@Keep_alive"}} << false << QStringList{"ERROR"};
-        QTest::newRow("an incomplete command dropped by the next chunk after a pause")
-            << Chunks{{0, "@M"}, {Pause, "@b"}} << true << QStringList{"ERROR", "step3"};
+        QTest::newRow("a command's bytes any time apart")
+            << Chunks{{0, "@"}, {300, "q"}, {400, "@"}, {60400, QByteArray(1, 22)}, {60500, "@M"}, {61000, "X"}}
+            << false << QStringList{"probe", "step0", "step1"};
+        QTest::newRow("an incomplete command is not ended by a pause")
+            << Chunks{{0, "@M"}, {10 * Pause, "@b"}} << true << QStringList{"ERROR"};
         QTest::newRow("an incomplete command completed in time")
             << Chunks{{0, "@W"}, {Pause - 1, QByteArray(1, 1)}, {2 * Pause - 2, "x"}} << true
             << QStringList{"command"};
@@ -110,21 +113,15 @@ private slots:
         QCOMPARE(feed(reader, chunks), expected);
     }
 
-    void incompleteCommandExpires()
+    void incompleteCommandWaitsForItsRest()
     {
         CommandReader reader = strictReader();
         reader.append(QByteArray("@W") + char(9) + QByteArray::fromHex("BC1101"), 1000);
         QVERIFY(take(reader).isEmpty());
         QVERIFY(reader.hasIncomplete());
-        QVERIFY(!reader.expire(1000 + Pause - 1));
-        const auto e = reader.expire(1000 + Pause);
-        QVERIFY(e);
-        QCOMPARE(e->kind, ReadEvent::Kind::ProtocolError);
-        QVERIFY2(e->text.contains("40 57 09 BC 11 01"), qPrintable(e->text));
+        reader.append(QByteArray::fromHex("0B13E100812B"), 1000 + 50 * Pause);
+        QCOMPARE(take(reader), QStringList{"command"});
         QVERIFY(!reader.hasIncomplete());
-        // Dropped, not thrown off: the next command is read at once.
-        reader.append("@q", 1000 + Pause + 1);
-        QCOMPARE(take(reader), QStringList{"probe"});
     }
 
     void errorsSayWhat_data()
@@ -154,16 +151,12 @@ private slots:
     void lenientReportsAndForgives()
     {
         // The same breaches are reported, but the stream is read on as before: stray bytes skipped, the odd
-        // commands handed out, an incomplete command kept however long it waits.
+        // commands handed out.
         CommandReader reader({false, false, std::chrono::milliseconds(Pause)});
         QCOMPARE(
             feed(reader, {{0, "@q\r\n@MX"}, {1, "@F1@Keep_alive"}, {2, QByteArray("@W") + char(17) + "@b"}}),
             (QStringList{"probe", "ERROR", "garbage", "step1", "ERROR", "other", "ERROR", "keepalive",
                          "ERROR", "badwrite", "step3"}));
-        reader.append("@", 10);
-        QVERIFY(!reader.expire(10 + 10 * Pause));
-        reader.append("b", 10 + 10 * Pause);
-        QCOMPARE(take(reader), QStringList{"step3"});
     }
 
     void modeSwitchLeavesTheRest()

@@ -49,7 +49,8 @@ private slots:
         const DeviceRecord r{"0C01", "9", "100", "bedroom window"};
         QCOMPARE(ConfigRecords::parse(ConfigRecords::format(r)), std::optional<DeviceRecord>(r));
         QVERIFY(!ConfigRecords::parse("#putdevice {\"coverpct\":\"false\"}"));
-        QVERIFY(!ConfigRecords::parse("#putdevice {\"device\":\"\",\"type\":\"1\"}"));
+        const auto emptyDevice = ConfigRecords::parse("#putdevice {\"device\":\"\",\"type\":\"1\"}");
+        QVERIFY(emptyDevice && emptyDevice->device.isEmpty() && emptyDevice->type == "1");
     }
 
     void messages_data()
@@ -438,6 +439,13 @@ private slots:
                                    "flood N S",
                                    "pontebox-sim ready udp=HOST:PORT tcp=HOST:PORT pty=PATH"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
+    }
+
+    void helpOptionLinesFitTheTerminal()
+    {
+        // The option lines are wrapped from the table's help texts.
+        for (const QString &line : helpText().split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 110, qPrintable(line));
     }
 };
 

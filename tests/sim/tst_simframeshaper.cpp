@@ -66,6 +66,25 @@ private slots:
         // The same seed, the same garbage.
         QCOMPARE(shapeFive(f), shapeFive(f));
     }
+
+    void glueHoldsTheWholeFrame()
+    {
+        // With garbage, frame and garbage wait; split, the first piece leaves and the rest waits after its
+        // pause.
+        FrameShaper::Faults f;
+        f.glueEvery = 1;
+        f.garbageEvery = 1;
+        for (const QList<Piece> &pieces : shapeFive(f)) {
+            QCOMPARE(pieces.size(), 2);
+            QCOMPARE(pieces[0], (Piece{Frame, milliseconds(0), true}));
+            QVERIFY(pieces[1].hold);
+        }
+        f.garbageEvery = 0;
+        f.splitEvery = 1;
+        f.splitPause = milliseconds(40);
+        for (const QList<Piece> &pieces : shapeFive(f))
+            QCOMPARE(pieces, (QList<Piece>{Piece{Frame.left(5)}, Piece{Frame.mid(5), milliseconds(40), true}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimFrameShaper)

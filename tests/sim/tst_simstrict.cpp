@@ -106,19 +106,32 @@ private slots:
         QCOMPARE(peer.exchange("@MX", 1), QByteArray("k"));
     }
 
-    void incompleteCommandIsDropped()
+    void noTimeLimitWithinACommand()
     {
         QTemporaryDir dir;
         const QString transcript = dir.filePath("t.txt");
         SimProcess sim(freeLinks() + QStringList{"--transcript", transcript});
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
-        // A write that announces nine bytes and brings three: after the pause it is dropped, so "@b" is a
-        // command again rather than the rest of the telegram.
-        peer.send("@W" + QByteArray(1, 9) + QByteArray::fromHex("BC1101"));
-        QVERIFY(waitUntil([&] { return protocolErrorsIn(transcript) == 1; }));
-        QVERIFY(readFile(transcript).contains("!! protocol error: incomplete command dropped after"));
-        QCOMPARE(peer.exchange("@b", 1), QByteArray("k"));
+        // Datagram boundaries mean nothing, nor do the pauses between them.
+        peer.send("@");
+        QTest::qWait(AfterPause);
+        QCOMPARE(peer.exchange("q", ProbeReply.size()), ProbeReply);
+        peer.clear();
+        peer.send("@");
+        QTest::qWait(3 * AfterPause);
+        peer.send(QByteArray(1, 22));
+        QVERIFY(peer.waitFor(1));
+        for (const char *step : {"@MX", "@F0", "@b", "@Y0"})
+            peer.send(step);
+        peer.send("@");
+        QTest::qWait(AfterPause);
+        peer.send("l");
+        QVERIFY(peer.waitFor(6));
+        QCOMPARE(peer.stream, QByteArray("kkkkkk"));
+        QCOMPARE(protocolErrorsIn(transcript), 0);
+        // The session is open: traffic flows.
+        QVERIFY(peer.waitFor(16));
     }
 
     void lenientForgivesButReports()

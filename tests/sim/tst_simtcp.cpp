@@ -30,6 +30,7 @@ public:
     {
         return waitUntil([&] { return received.contains(text); });
     }
+    void close() { m_socket.disconnectFromHost(); }
     bool connectedNow() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     bool waitForClose()
     {
@@ -62,6 +63,7 @@ const QByteArray Kitchen =
     "#putdevice {\"device\":\"0B13\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"kitchen\"}";
 const QByteArray LivingRoom =
     "#putdevice {\"device\":\"0B21\",\"type\":\"3\",\"maxp\":\"100\",\"descr\":\"living room\"}";
+const QByteArray NoDevice = "#putdevice {\"device\":\"\",\"type\":\"1\",\"maxp\":\"100\",\"descr\":\"spare\"}";
 const QByteArray ShutterPct =
     "#putdevice {\"device\":\"0B33\",\"type\":\"9\",\"maxp\":\"100\",\"descr\":\"bedroom window\"}";
 } // namespace
@@ -194,13 +196,15 @@ private slots:
         {
             TcpPeer up(sim.tcpPort);
             QVERIFY(up.connected());
+            // A row may leave its device empty.
             for (const QByteArray &m :
-                 {QByteArray("#putdevice {\"coverpct\":\"false\"}"), Kitchen, LivingRoom})
+                 {QByteArray("#putdevice {\"coverpct\":\"false\"}"), Kitchen, NoDevice, LivingRoom})
                 QVERIFY(up.ask(m, "#ok"));
         }
         TcpPeer down(sim.tcpPort);
         QVERIFY(down.connected());
         QVERIFY(down.ask("#getdevices {}", "#eof"));
+        QCOMPARE(records(down.received), (QList<QByteArray>{Kitchen, NoDevice, LivingRoom, "#eof"}));
         QVERIFY(down.ask("#setup {\"frequency\":\"160\"}", "#ok"));
         QCOMPARE(sim.protocolErrors(), 0);
     }
@@ -214,7 +218,7 @@ private slots:
         TcpPeer peer(sim.tcpPort);
         QVERIFY(peer.connected());
         QVERIFY(peer.ask("#putdevice {}" + Kitchen, "#ok#ok"));
-        QVERIFY(peer.ask("#putdevice {\"device\":\"\",\"type\":\"1\"}", "#err"));
+        QVERIFY(peer.ask("#putdevice {\"device\":\"\",\"type\":\"1\"}", "#ok"));
         QVERIFY(peer.ask("#frobnicate {}", "#err"));
         peer.received.clear();
         peer.send(QByteArray::fromHex("00FF7B7D0D0A") + QByteArray(5000, 'x'));
@@ -222,10 +226,13 @@ private slots:
         QVERIFY(!peer.received.contains("#err"));
         QVERIFY(waitUntil([&] { return sim.errors().contains("ignored"); }));
         QVERIFY(sim.protocolErrors() >= 4);
+        peer.close();
         TcpPeer other(sim.tcpPort);
         QVERIFY(other.connected());
         QVERIFY(other.ask("#getdevices {}", "#eof"));
-        QCOMPARE(records(other.received), (QList<QByteArray>{Kitchen, "#eof"}));
+        QCOMPARE(records(other.received),
+                 (QList<QByteArray>{Kitchen, "#putdevice {\"device\":\"\",\"type\":\"1\",\"maxp\":\"\",\"descr\":\"\"}",
+                                    "#eof"}));
     }
 
     void stalledConversation()
