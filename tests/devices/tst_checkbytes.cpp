@@ -89,14 +89,14 @@ private slots:
         QTest::newRow("longer frame, first seven") << QByteArray::fromHex("A8B83112009BA3FF") << V::Right;
         // Byte 5 counts: off, dimming and a dimmer's level, as they come off the bus. Each "without byte 5"
         // row holds what the XOR of bytes 2 to 4 alone gives, which is wrong whenever byte 5 is not 00.
-        QTest::newRow("off") << QByteArray::fromHex("A83100120122A3") << V::Right;             // 23 ^ 01
+        QTest::newRow("off") << QByteArray::fromHex("A83100120122A3") << V::Right; // 23 ^ 01
         QTest::newRow("off, without byte 5") << QByteArray::fromHex("A83100120123A3") << V::Wrong;
-        QTest::newRow("dim up") << QByteArray::fromHex("A83100120320A3") << V::Right;          // 23 ^ 03
-        QTest::newRow("dim down") << QByteArray::fromHex("A83100120427A3") << V::Right;        // 23 ^ 04
+        QTest::newRow("dim up") << QByteArray::fromHex("A83100120320A3") << V::Right;   // 23 ^ 03
+        QTest::newRow("dim down") << QByteArray::fromHex("A83100120427A3") << V::Right; // 23 ^ 04
         QTest::newRow("dim down, without byte 5") << QByteArray::fromHex("A83100120423A3") << V::Wrong;
-        QTest::newRow("level 5") << QByteArray::fromHex("A8B831125DC6A3") << V::Right;         // 9B ^ 5D
+        QTest::newRow("level 5") << QByteArray::fromHex("A8B831125DC6A3") << V::Right; // 9B ^ 5D
         QTest::newRow("level 5, without byte 5") << QByteArray::fromHex("A8B831125D9BA3") << V::Wrong;
-        QTest::newRow("level 0") << QByteArray::fromHex("A8B831120D96A3") << V::Right;         // 9B ^ 0D
+        QTest::newRow("level 0") << QByteArray::fromHex("A8B831120D96A3") << V::Right; // 9B ^ 0D
         QTest::newRow("level 0, one bit off") << QByteArray::fromHex("A8B831120D97A3") << V::Wrong;
         // The same rule computed over other devices and every bit of byte 5.
         for (const quint8 level : {0x01, 0x02, 0x08, 0x10, 0x80, 0x9D, 0xFF}) {
