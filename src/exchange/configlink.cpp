@@ -108,8 +108,10 @@ void ConfigLink::handleAll(const QList<QByteArray> &messages)
         // A message may end the conversation; what came after it is dropped with the connection.
         if (!m_active)
             return;
-        if (!message.isEmpty())
-            handle(message);
+        // What is left of a record already read is no record of its own.
+        if (message.isEmpty() || (m_tcpState == Downloading && ReplySplitter::isRemnant(message)))
+            continue;
+        handle(message);
     }
 }
 

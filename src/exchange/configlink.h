@@ -28,7 +28,7 @@ class TapPctBox;
 //    0  idle: whatever arrives closes the connection
 //    n  an upload runs, and table row n goes out on the next "#ok"
 //
-// What the gateway sends is untrusted: messages are cut apart at record boundaries (ReplySplitter), a
+// What the gateway sends is untrusted: messages are cut apart where records end (ReplySplitter), a
 // conversation silent for longer than the reply timeout is closed, and socket errors are logged.
 class ConfigLink : public QObject
 {
@@ -40,7 +40,7 @@ public:
     static constexpr int Idle = 0;
 
     static constexpr std::chrono::milliseconds defaultReplyTimeout{5000};
-    // How long a record whose brace is still open waits for the rest before it is read as it is.
+    // How long a record whose keys are not all there yet waits for the rest before it is read as it is.
     static constexpr std::chrono::milliseconds heldRecordWait{200};
 
     ConfigLink(EventLog &log, DeviceTable &table, TapPctBox &tapPct, QObject *parent = nullptr);

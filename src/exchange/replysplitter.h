@@ -5,16 +5,19 @@
 #include <QList>
 
 // Cuts what the configuration link receives into the gateway's messages. The gateway sends each record
-// and reply in a segment of its own, but TCP may still deliver two of them in one read, or a record and
-// "#eof", or cut a message anywhere.
+// and reply in a segment of its own, but TCP may still deliver several in one read, or cut one anywhere.
 //
-// A record's braces tell where it ends: a closing brace that closes the outermost one, followed by nothing
-// but blanks and line ends before a "#", ends a message there. Braces and "#" inside a quoted value do not
-// count. What a read leaves at its end is handed out when it is whole: its braces opened and closed again,
-// or a reply that needs none ("#eof", "#ok"). Anything else may be the front of a message cut by the
-// network, so it is held until more bytes come (or the owner flushes it after a quiet moment). So a
-// message that arrives alone comes out exactly as it arrived, and no byte is ever dropped: the messages
-// handed out, joined, are the bytes taken.
+// A record is any text that holds the keys "device", "type", "maxp" and "descr", each with a quoted value;
+// braces around it are optional and the keys come in any order. Outside quoted values, a message ends
+//   - before a "#" (every reply and every record that starts with a command word starts with one),
+//   - before a "{" that follows a closed brace or a record whose keys are all there,
+//   - before a key that the message already holds: the next record starts with it.
+// What a read leaves at its end is held only while it may still be growing into a record: a quoted text
+// is open, or the record's keys are not all there yet. A record whose keys are all there, a brace opened
+// and closed again, "#eof" and "#ok" are handed out at once; so are the blanks, commas and closing braces
+// that may follow a record handed out before its closing brace came (isRemnant). A read that starts with
+// "#" starts a new message, so a record whose end never came cannot swallow the "#eof" after it. No byte
+// is ever dropped: the messages handed out, joined, are the bytes taken.
 class ReplySplitter
 {
 public:
@@ -30,13 +33,24 @@ public:
     // Forgets everything, for a new connection.
     void clear();
 
+    // Only blanks, commas and closing braces: what is left of a record read before its end came.
+    static bool isRemnant(QByteArrayView message);
+
 private:
+    // The message under way ends before position `end` of m_held; the next one starts there.
+    void cut(QList<QByteArray> &messages, qsizetype &start, qsizetype end);
+    void closeQuoted(QList<QByteArray> &messages, qsizetype &start, qsizetype end);
+    bool keysComplete() const;
     void restart();
 
-    QByteArray m_held;       // the current message, from its start
-    qsizetype m_scanned = 0; // bytes of m_held already looked at
-    int m_depth = 0;         // open braces outside quotes
-    bool m_braced = false;   // the current message has opened a brace
-    bool m_quoted = false;   // inside a quoted value (only counted inside braces)
-    bool m_closed = false;   // the outermost brace closed, and only blanks followed so far
+    QByteArray m_held;         // the current message, from its start
+    qsizetype m_scanned = 0;   // bytes of m_held already looked at
+    int m_depth = 0;           // open braces outside quotes
+    bool m_closed = false;     // an outermost brace has closed
+    bool m_quoted = false;     // inside a quoted text
+    qsizetype m_quoteAt = 0;   // where that quoted text opened
+    bool m_afterColon = false; // the next quoted text is a value
+    int m_lastKey = -1;        // the record key the last key text named, or -1
+    quint8 m_keys = 0;         // record keys met, one bit each
+    quint8 m_valued = 0;       // record keys whose value has closed
 };

@@ -106,34 +106,61 @@ private slots:
         QCOMPARE(tool.box.ticks, 0);
     }
 
-    // However the gateway's segments fall, the download reads each record once, ends at "#eof" and closes.
+    // However the gateway's segments fall and whatever shape its records have, the download reads each
+    // record once, as soon as it is there, ends at "#eof" (alone or after a record) and closes. The pieces
+    // come 0 to 10 ms apart, as a gateway writes them; nothing waits for a pause or a time-out.
     void download_data()
     {
         QTest::addColumn<Messages>("segments");
-        QTest::newRow("one message per segment") << Messages{kitchen, living, window, "#eof"};
-        QTest::newRow("records glued") << Messages{kitchen + living, window, "#eof"};
-        QTest::newRow("eof glued after a record") << Messages{kitchen, living, window + "#eof"};
-        QTest::newRow("all in one segment") << Messages{kitchen + living + window + "#eof"};
-        QTest::newRow("line ends after each")
-            << Messages{kitchen + "\r\n", living + "\r\n" + window + "\r\n", "#eof\r\n"};
-        QTest::newRow("records cut across segments")
-            << Messages{kitchen + living.left(5), living.mid(5, 20), living.mid(25) + window.left(30),
-                        window.mid(30) + "#e", "of"};
+        QTest::addColumn<int>("gap"); // ms between segments
+
+        const QByteArray bare = R"("device":"0B13","type":"1","maxp":"100","descr":"kitchen")";
+        const QByteArray reordered = R"("descr":"living room","type":"3","device":"0B21","maxp":"")";
+        const QByteArray braced = R"({"maxp":"50","descr":"window","device":"123","type":"9"})";
+        const QByteArray bareWindow = R"("type":"9","device":"123","maxp":"50","descr":"window")";
+        const struct
+        {
+            const char *name;
+            Messages segments;
+        } shapes[] = {
+            {"one message per segment", {kitchen, living, window, "#eof"}},
+            {"records glued", {kitchen + living, window, "#eof"}},
+            {"eof glued after a record", {kitchen, living, window + "#eof"}},
+            {"all in one segment", {kitchen + living + window + "#eof"}},
+            {"line ends after each", {kitchen + "\r\n", living + "\r\n" + window + "\r\n", "#eof\r\n"}},
+            {"records cut across segments",
+             {kitchen + living.left(5), living.mid(5, 20), living.mid(25) + window.left(30),
+              window.mid(30) + "#e", "of"}},
+            {"without braces", {bare, reordered, bareWindow, "#eof"}},
+            {"without braces, eof after the last", {bare, reordered, "#device " + bareWindow + "#eof"}},
+            {"without braces, all in one segment", {bare + reordered + bareWindow + "#eof"}},
+            {"braces without a command word", {bare, reordered, braced, "#eof"}},
+            {"shapes mixed, eof after the last", {kitchen, reordered, braced + "#eof"}},
+            {"without braces, line ends", {bare + "\r\n", reordered + "\r\n", braced + "\r\n", "#eof\r\n"}},
+            {"without braces, cut",
+             {bare.left(20), bare.mid(20), reordered.left(30), reordered.mid(30), window, "#eof"}},
+        };
+        for (const auto &shape : shapes) {
+            for (int gap : {0, 3, 10})
+                QTest::addRow("%s, %d ms", shape.name, gap) << shape.segments << gap;
+        }
     }
     void download()
     {
         QFETCH(Messages, segments);
+        QFETCH(int, gap);
         GatewayPeer peer;
         QVERIFY(peer.isListening());
         ConfigLinkTool tool(peer.port());
-        // Pieces of a cut record wait for the rest for longer than this gateway pauses.
-        tool.link.setHeldRecordWait(2s);
+        // Were anything read only after a pause or a time-out, the download would not end.
+        tool.link.setHeldRecordWait(std::chrono::hours(1));
+        tool.link.setReplyTimeout(std::chrono::hours(1));
 
         tool.link.startDownload(QStringLiteral("127.0.0.1"));
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
         QVERIFY(tool.link.isOpen());
         QTRY_COMPARE(peer.received, Messages{"#getdevices {}"});
-        peer.sendPaced(segments, 30ms);
+        peer.sendPaced(segments, std::chrono::milliseconds(gap));
 
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(tool.log.toBytes(), tool.opening() + "> download...\r\n"

@@ -163,8 +163,10 @@ private slots:
                 return bytes;
             }() <<
             [&] {
+                // Out as soon as its keys are all there; the closing brace follows on its own.
                 QList<Messages> out(a.size());
-                out.last() = {a};
+                out[a.size() - 2] = {a.chopped(1)};
+                out.last() = {"}"};
                 return out;
             }() << QByteArray();
         QTest::newRow("brace left open") << Messages{"#putdevice {\"device\":\"0B13\""} << QList<Messages>{{}}
@@ -175,13 +177,13 @@ private slots:
             << QList<Messages>{{"#putdevice {\"descr\":\"}#eof{\"}"}, {"#eof"}} << QByteArray();
         QTest::newRow("nested braces") << Messages{R"(#x {"a":{"b":"c"}}#eof)"}
                                        << QList<Messages>{{R"(#x {"a":{"b":"c"}})", "#eof"}} << QByteArray();
-        // Without braces nothing marks an end: such a read stays whole, as the gateway sent it.
-        QTest::newRow("replies without braces")
-            << Messages{"#ok#ok"} << QList<Messages>{{"#ok#ok"}} << QByteArray();
+        // A "#" outside a value starts a message.
+        QTest::newRow("replies glued")
+            << Messages{"#ok#ok"} << QList<Messages>{{"#ok", "#ok"}} << QByteArray();
         QTest::newRow("garbage before a record")
-            << Messages{"xx" + a} << QList<Messages>{{"xx" + a}} << QByteArray();
+            << Messages{"xx" + a} << QList<Messages>{{"xx", a}} << QByteArray();
         QTest::newRow("text after a record")
-            << Messages{a + " x #eof"} << QList<Messages>{{a + " x #eof"}} << QByteArray();
+            << Messages{a + " x #eof"} << QList<Messages>{{a + " x ", "#eof"}} << QByteArray();
         // What has no brace and is no known reply may be the front of a cut message: it waits.
         QTest::newRow("cut before the brace")
             << Messages{a.left(5), a.mid(5)} << QList<Messages>{{}, {a}} << QByteArray();
@@ -190,9 +192,43 @@ private slots:
         QTest::newRow("cut inside ok") << Messages{"#o", "k"} << QList<Messages>{{}, {"#ok"}} << QByteArray();
         QTest::newRow("other reply") << Messages{"#err"} << QList<Messages>{{}} << QByteArray("#err");
         QTest::newRow("stray closing brace")
-            << Messages{"}}#eof"} << QList<Messages>{{}} << QByteArray("}}#eof");
+            << Messages{"}}#eof"} << QList<Messages>{{"}}", "#eof"}} << QByteArray();
         QTest::newRow("binary") << Messages{QByteArray("\x00{\xff}\x00#\x01", 7)}
-                                << QList<Messages>{{QByteArray("\x00{\xff}\x00#\x01", 7)}} << QByteArray();
+                                << QList<Messages>{{QByteArray("\x00{\xff}\x00", 5)}} << QByteArray("#\x01");
+
+        // Records are any text with the four keys, braces or none, keys in any order.
+        const QByteArray u = R"("device":"0B13","type":"1","maxp":"100","descr":"kitchen")";
+        const QByteArray v = R"("descr":"living room","maxp":"","device":"0B21","type":"3")";
+        const QByteArray w = R"({"type":"9","device":"123","descr":"window","maxp":"50"})";
+        QTest::newRow("no braces") << Messages{u} << QList<Messages>{{u}} << QByteArray();
+        QTest::newRow("no braces, glued")
+            << Messages{u + v + "#eof"} << QList<Messages>{{u, v, "#eof"}} << QByteArray();
+        QTest::newRow("no braces, line ends")
+            << Messages{u + "\r\n" + v + "\r\n", "#eof"}
+            << QList<Messages>{{u + "\r\n", v + "\r\n"}, {"#eof"}} << QByteArray();
+        QTest::newRow("no braces, comma between")
+            << Messages{u + "," + v} << QList<Messages>{{u + ",", v}} << QByteArray();
+        QTest::newRow("braces without a word, glued")
+            << Messages{w + w} << QList<Messages>{{w, w}} << QByteArray();
+        QTest::newRow("every shape glued")
+            << Messages{a + u + w + v + "#eof"} << QList<Messages>{{a, u, w, v, "#eof"}} << QByteArray();
+        QTest::newRow("no braces, cut in a key")
+            << Messages{u.left(30), u.mid(30) + "#eof"} << QList<Messages>{{}, {u, "#eof"}} << QByteArray();
+        QTest::newRow("no braces, cut between keys")
+            << Messages{u.left(27), u.mid(27), v} << QList<Messages>{{}, {u}, {v}} << QByteArray();
+        QTest::newRow("a key as a value")
+            << Messages{R"("descr":"device","device":"0B1","type":"1","maxp":"")"}
+            << QList<Messages>{{R"("descr":"device","device":"0B1","type":"1","maxp":"")"}} << QByteArray();
+        // What waits for its keys never takes the "#eof" after it.
+        QTest::newRow("keys missing, then eof")
+            << Messages{R"("device":"0B13","type":"1")", "#eof"}
+            << QList<Messages>{{}, {R"("device":"0B13","type":"1")", "#eof"}} << QByteArray();
+        QTest::newRow("value left open, then eof")
+            << Messages{"{\"device\":\"0B13\",\"descr\":\"kit", "#eof"}
+            << QList<Messages>{{}, {"{\"device\":\"0B13\",\"descr\":\"kit", "#eof"}} << QByteArray();
+        QTest::newRow("brace after the keys")
+            << Messages{a.chopped(1), "}" + b, "\r\n"} << QList<Messages>{{a.chopped(1)}, {"}", b}, {"\r\n"}}
+            << QByteArray();
     }
     void splitsReplies()
     {
