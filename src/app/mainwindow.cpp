@@ -119,6 +119,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmPonteva"));
     setWindowTitle(captionIdle);
+    m_rowTlg.follow(m_table);
     // The window's controls use the grid's proportional font, the log the fixed one.
     setFont(DeviceTableLayout::measureFont());
     createControls();

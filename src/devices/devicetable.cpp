@@ -38,6 +38,7 @@ void DeviceTable::setRows(int rows)
     rows = std::max(rows, 0);
     if (rows == m_rows)
         return;
+    const int oldRows = m_rows;
     const int oldModelRows = rowCount();
     const int newModelRows = std::max(rows - 1, 0);
     const bool titleRowChanges = (m_rows == 0) != (rows == 0);
@@ -54,6 +55,8 @@ void DeviceTable::setRows(int rows)
     }
     if (titleRowChanges && m_cols > 0)
         emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+    if (rows < oldRows)
+        emit devicesReplaced(rows, oldRows - 1);
     clampCurrent();
 }
 
@@ -77,6 +80,8 @@ void DeviceTable::setCols(int cols)
     cols = std::max(cols, 0);
     if (cols == m_cols)
         return;
+    // The key columns may appear or go.
+    const bool keysChange = std::min(cols, int(Adrs) + 1) != std::min(m_cols, int(Adrs) + 1);
     if (cols > m_cols) {
         beginInsertColumns(QModelIndex(), m_cols, cols - 1);
         relayoutColumns(cols);
@@ -86,6 +91,8 @@ void DeviceTable::setCols(int cols)
         relayoutColumns(cols);
         endRemoveColumns();
     }
+    if (keysChange && m_rows > 0)
+        emit devicesReplaced(0, m_rows - 1);
     clampCurrent();
 }
 
@@ -120,6 +127,7 @@ void DeviceTable::setText(int row, int col, const QString &text)
         unindexRow(row);
         c.text = text;
         indexRow(row);
+        emit devicesReplaced(row, row);
     } else {
         c.text = text;
     }
@@ -191,8 +199,10 @@ void DeviceTable::clearTexts()
     for (Cell &c : m_cells)
         c.text.clear();
     rebuildIndex();
-    if (m_rows > 0 && m_cols > 0)
+    if (m_rows > 0 && m_cols > 0) {
+        emit devicesReplaced(0, m_rows - 1);
         markChanged(0, 0, m_rows - 1, m_cols - 1);
+    }
 }
 
 int DeviceTable::findGridRow(const QString &line, const QString &adrs)
@@ -364,6 +374,7 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &text
 {
     rows = std::max(rows, 0);
     cols = std::max(cols, 0);
+    const int replaced = std::max(rows, m_rows);
     beginResetModel();
     if (cols != m_cols)
         relayoutColumns(cols);
@@ -380,6 +391,8 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &text
     m_cellsDirty = false;
     m_headerDirty = false;
     endResetModel();
+    if (replaced > 0)
+        emit devicesReplaced(0, replaced - 1);
     clampCurrent();
 }
 

@@ -133,6 +133,9 @@ public:
 
 signals:
     void currentCellChanged(int row, int col);
+    // Grid rows first to last no longer hold the devices they held: their Line or Adrs changed, they were
+    // dropped, or the whole table was replaced or emptied. Sent at once, before anything else is written.
+    void devicesReplaced(int first, int last);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

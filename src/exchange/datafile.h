@@ -63,5 +63,6 @@ struct DataFileStatus
 DataFileStatus DataFileWrite(const DeviceTable &grid, const QString &path);
 
 // Reads the whole file at path and, only when it is sound, replaces the grid's size and texts by it in one
-// step; colours, bold flags and the telegram store are not touched. Otherwise the grid stays as it was.
+// step; colours and bold flags are not touched, and a telegram store that follows the grid forgets what
+// its rows learned. Otherwise the grid stays as it was.
 DataFileStatus DataFileRead(DeviceTable &grid, const QString &path);

@@ -2,6 +2,7 @@
 // keyboard as the operator does: "Open channel", rows filling from the simulated bus, a click on a command
 // cell, the serial monitor typed into the log pane, and a flood that the window keeps repainting through.
 
+#include "datafile.h"
 #include "hexstring.h"
 #include "logview.h"
 #include "mainwindow.h"
@@ -11,6 +12,7 @@
 #include "simtool.h"
 #include "simtranscript.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -110,6 +112,30 @@ private slots:
                     .received(QStringLiteral("pty"))
                     .join()
                     .contains(DeviceCommands::writeCommand(telegram)));
+
+        // "Load data" puts another device into the row: its "OFF " cell then sends nothing.
+        {
+            DeviceTable file;
+            file.setCols(DeviceTable::ColumnCount);
+            file.setRows(row + 1);
+            for (int r = 1; r <= row; ++r) {
+                file.setText(r, DeviceTable::Line, QStringLiteral("ZZ"));
+                file.setText(r, DeviceTable::Adrs, QString::number(r));
+            }
+            file.setText(row, DeviceTable::Cmd2, QStringLiteral("OFF "));
+            m_prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
+            QVERIFY(DataFileWrite(file, m_prompts.openAnswer).ok);
+        }
+        window->findChild<QAction *>(QStringLiteral("LoadDataMenu"))->trigger();
+        QCOMPARE(table.text(row, DeviceTable::Line), QStringLiteral("ZZ"));
+        const QModelIndex loadedCell = grid->model()->index(row - 1, DeviceTable::Cmd2);
+        QCOMPARE(loadedCell.data().toString(), QStringLiteral("OFF "));
+        grid->scrollTo(loadedCell);
+        const qsizetype loggedBefore = window->log().toBytes().size();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(loadedCell).center());
+        QCOMPARE(window->table().row(), row);
+        QVERIFY(!window->log().toBytes().mid(loggedBefore).contains("@W"));
 
         click(button(*window, "Closeb"));
         QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));

@@ -20,6 +20,7 @@ struct SessionParts
           monitor(state, link.dispatch(), log, frontend, loop),
           commands(state, link.dispatch(), log, table, rowTlg)
     {
+        rowTlg.follow(table);
         table.setCols(DeviceTable::ColumnCount);
         table.setRows(1);
         commands.setBeforeSend([this] { loop.handleReceived(); });
