@@ -295,12 +295,54 @@ Parsed parse(QByteArrayView bytes)
 
 } // namespace DataFile
 
+namespace {
+
+// Why the table's file would be one that DataFileRead refuses, or empty when it would not: a save never
+// leaves a file that cannot be loaded back.
+QString unloadable(const DeviceTable &grid)
+{
+    using namespace DataFile;
+    const int rows = grid.rows();
+    const int cols = grid.cols();
+    if (rows < 1)
+        return QStringLiteral("the table has no rows, not even its title row");
+    if (rows - 1 > maxIndex) {
+        return QStringLiteral("the table has %1 rows and a data file holds at most %2 (the title row and "
+                              "%3 devices)")
+            .arg(rows)
+            .arg(maxIndex + 1)
+            .arg(maxIndex);
+    }
+    if (cols - 1 < minLastCol || cols - 1 > maxIndex) {
+        return QStringLiteral("the table has %1 columns and a data file holds %2 to %3")
+            .arg(cols)
+            .arg(minLastCol + 1)
+            .arg(maxIndex + 1);
+    }
+    if (qint64(rows) * cols > maxCells)
+        return QStringLiteral("the table has %1 cells and a data file holds at most %2")
+            .arg(qint64(rows) * cols)
+            .arg(maxCells);
+    return QString();
+}
+
+} // namespace
+
 DataFileStatus DataFileWrite(const DeviceTable &grid, const QString &path)
 {
+    // Refused before the file is touched, so an earlier file stays as it was.
+    if (const QString reason = unloadable(grid); !reason.isEmpty())
+        return {false, reason + QStringLiteral("; nothing was written")};
+    const QByteArray bytes = DataFile::format(grid);
+    if (bytes.size() > DataFile::maxFileSize) {
+        return {false,
+                QStringLiteral("the table's file would be larger than %1 MiB, more than a data file may "
+                               "be; nothing was written")
+                    .arg(DataFile::maxFileSize >> 20)};
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
-    const QByteArray bytes = DataFile::format(grid);
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -59,7 +59,8 @@ struct DataFileStatus
 };
 
 // Writes the whole grid to the file at path. The file is replaced only once it is complete: a failure
-// leaves any file that was there as it was.
+// leaves any file that was there as it was. A grid whose file DataFileRead would refuse (too many rows,
+// columns or cells, or too many bytes) is not written at all, and the reason says why.
 DataFileStatus DataFileWrite(const DeviceTable &grid, const QString &path);
 
 // Reads the whole file at path and, only when it is sound, replaces the grid's size and texts by it in one

@@ -388,6 +388,61 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("house.txt")});
     }
 
+    // What is saved loads back: a table whose file the loader would refuse is not saved, the reason says
+    // why, and the file that was there stays as it was.
+    void savesOnlyWhatLoads_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("cellSize");   // characters in every cell
+        QTest::addColumn<QString>("reason"); // empty: saved, and it loads back
+        QTest::newRow("the most rows") << 32768 << 12 << 1 << QString();
+        QTest::newRow("one row more") << 32769 << 12 << 1
+                                      << "the table has 32769 rows and a data file holds at most 32768 (the "
+                                         "title row and 32767 devices)";
+        QTest::newRow("many more rows") << 70000 << 12 << 0 << "the table has 70000 rows";
+        QTest::newRow("no rows") << 0 << 12 << 0 << "the table has no rows";
+        QTest::newRow("one column") << 3 << 1 << 1 << "the table has 1 columns and a data file holds 2 to";
+        QTest::newRow("just under the size limit") << 2 << 12 << 699000 << QString();
+        QTest::newRow("over the size limit") << 2 << 12 << 700000 << "larger than 16 MiB";
+    }
+    void savesOnlyWhatLoads()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, cols);
+        QFETCH(int, cellSize);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("house.txt"));
+        const QByteArray old = "0,1\r\n\"the old\",\"file\",\r\n";
+        QVERIFY(writeFile(path, old));
+
+        DeviceTable table;
+        table.setCols(cols);
+        table.setRows(rows);
+        const QString cell(cellSize, u'x');
+        for (int r = 0; r < rows; r += std::max(1, rows - 1)) {
+            for (int c = 0; c < cols; ++c)
+                table.setText(r, c, cell);
+        }
+        const DataFileStatus saved = DataFileWrite(table, path);
+        if (!reason.isEmpty()) {
+            QVERIFY(!saved.ok);
+            QVERIFY2(saved.reason.contains(reason), qPrintable(saved.reason));
+            QVERIFY2(saved.reason.endsWith(u"nothing was written"), qPrintable(saved.reason));
+            QCOMPARE(readFile(path), old);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("house.txt")});
+            return;
+        }
+        QVERIFY2(saved.ok, qPrintable(saved.reason));
+        DeviceTable loaded;
+        const DataFileStatus load = DataFileRead(loaded, path);
+        QVERIFY2(load.ok, qPrintable(load.reason));
+        QCOMPARE(loaded.rows(), rows);
+        QCOMPARE(loaded.cols(), cols);
+        QCOMPARE(loaded.text(rows - 1, cols - 1), cell);
+    }
+
     void saveReplacesAnOlderFile()
     {
         QTemporaryDir dir;
