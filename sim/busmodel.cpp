@@ -44,6 +44,7 @@ int BusModel::findDevice(quint8 line, quint8 address) const
 BusModel::WriteResult BusModel::write(QByteArrayView telegram)
 {
     WriteResult result;
+    result.lengthDisagrees = !Telegrams::sizeAgrees(telegram, m_bus == BusKind::Knx);
     if (m_bus == BusKind::Knx) {
         if (!Telegrams::isValidKnxFrame(telegram)) {
             result.reason = QStringLiteral("not a sound KNX frame (length or check byte)");

@@ -27,6 +27,7 @@ public:
     {
         bool accepted = false;
         QString reason;              // why a telegram was not put on the bus
+        bool lengthDisagrees = false; // its size is not the one its own bytes announce (KNX) or end at (SCS)
         QList<QByteArray> telegrams; // what the bus shows: the telegram, then any status frame
     };
     // Checks the telegram (length and check byte), updates the device it addresses and says what the bus

@@ -6,6 +6,8 @@
 
 namespace {
 constexpr std::chrono::milliseconds RemainderWait{300};
+// How long a second connection waits for the open one to close before it is refused.
+constexpr std::chrono::milliseconds SecondConnectionWait{200};
 const QByteArray Ok = "#ok";
 const QByteArray Error = "#err";
 const QByteArray Eof = "#eof";
@@ -35,8 +37,51 @@ QString ConfigServer::boundAddress() const
 
 void ConfigServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection())
-        new ConfigConnection(socket, m_options, m_store, m_log, m_transcript, this);
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        if (!m_current || !m_current->connected()) {
+            serve(socket);
+            continue;
+        }
+        socket->setParent(this);
+        m_waiting.append(socket);
+        QTimer::singleShot(SecondConnectionWait, this, [this, socket = QPointer<QTcpSocket>(socket)] {
+            if (!socket || !m_waiting.contains(socket))
+                return;
+            m_waiting.removeAll(socket);
+            if (!m_current || !m_current->connected()) {
+                serve(socket);
+                return;
+            }
+            const QString name =
+                QStringLiteral("tcp ") + Endpoint{socket->peerAddress(), socket->peerPort()}.text();
+            m_log.protocolError(m_transcript, name,
+                                QStringLiteral("a second configuration connection while one is open: refused"));
+            socket->abort();
+            socket->deleteLater();
+        });
+    }
+}
+
+void ConfigServer::serve(QTcpSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->deleteLater();
+        return;
+    }
+    m_current = new ConfigConnection(socket, m_options, m_store, m_log, m_transcript, this);
+    connect(m_current, &QObject::destroyed, this, &ConfigServer::admitWaiting);
+}
+
+// The open connection has gone: the first one waiting is served at once.
+void ConfigServer::admitWaiting()
+{
+    while (!m_waiting.isEmpty()) {
+        QPointer<QTcpSocket> socket = m_waiting.takeFirst();
+        if (socket) {
+            serve(socket);
+            return;
+        }
+    }
 }
 
 ConfigConnection::ConfigConnection(QTcpSocket *socket, const SimOptions &options, DeviceStore &store,

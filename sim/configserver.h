@@ -36,6 +36,8 @@ public:
 
     static constexpr qsizetype MaxMessage = 64 * 1024;
 
+    bool connected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+
 private:
     void readMessages();
     void handleSegment(const QByteArray &segment);
@@ -65,6 +67,9 @@ private:
     bool m_stalled = false;
 };
 
+// The configuration port serves one connection at a time, as a small gateway does. A connection that
+// comes while another is open waits a moment (the other may be closing) and is then refused: closed at
+// once, a protocol error.
 class ConfigServer : public QObject
 {
 public:
@@ -76,10 +81,14 @@ public:
 
 private:
     void accept();
+    void serve(QTcpSocket *socket);
+    void admitWaiting();
 
     const SimOptions &m_options;
     DeviceStore &m_store;
     const SimLog &m_log;
     Transcript &m_transcript;
     QTcpServer m_server;
+    QPointer<ConfigConnection> m_current;
+    QList<QPointer<QTcpSocket>> m_waiting;
 };

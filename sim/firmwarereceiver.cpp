@@ -33,6 +33,18 @@ QByteArray FirmwareReceiver::refuseFrame()
     return QByteArray::fromHex("050020F02020");
 }
 
+QByteArray FirmwareReceiver::replyFrame(bool accept, QRandomGenerator &random)
+{
+    constexpr quint32 FirstRefusal = 240;
+    constexpr quint32 ShortBodyOneIn = 8;
+    QByteArray body = QByteArray::fromHex("0020002020");
+    if (accept && random.bounded(ShortBodyOneIn) == 0)
+        body.truncate(random.bounded(3u));
+    else
+        body[2] = char(accept ? random.bounded(FirstRefusal) : random.bounded(FirstRefusal, 256u));
+    return char(body.size()) + body;
+}
+
 QByteArray FirmwareReceiver::takeRest()
 {
     QByteArray rest;
@@ -55,7 +67,7 @@ void FirmwareReceiver::resetBlock()
     m_spoiled.clear();
 }
 
-QList<FirmwareReceiver::Outcome> FirmwareReceiver::feed(QByteArrayView bytes)
+QList<FirmwareReceiver::Outcome> FirmwareReceiver::feed(QByteArrayView bytes, bool stopAtVerdict)
 {
     QList<Outcome> outcomes;
     if (m_finished) {
@@ -85,6 +97,8 @@ QList<FirmwareReceiver::Outcome> FirmwareReceiver::feed(QByteArrayView bytes)
         m_inStrayRun = false;
         handleFrame(QByteArrayView(m_buffer).sliced(pos + 3, length - 2), outcomes);
         pos += 1 + length;
+        if (stopAtVerdict && !outcomes.isEmpty() && isVerdict(outcomes.last().kind))
+            break;
     }
     m_buffer.remove(0, pos);
     return outcomes;
@@ -116,6 +130,8 @@ void FirmwareReceiver::handleFrame(QByteArrayView payload, QList<Outcome> &outco
             spoil(QStringLiteral("block length %1 instead of 64").arg(quint8(payload[3])));
         else if (m_offset + BlockSize > ImageSize)
             spoil(QStringLiteral("offset %1 outside the image").arg(m_offset));
+        else if (m_offset % BlockSize != 0)
+            spoil(QStringLiteral("offset %1 not a multiple of 64").arg(m_offset));
         return;
     }
     if (length == DataLength) {

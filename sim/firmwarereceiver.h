@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 
 // The gateway's update mode: checks the framed blocks of a firmware image as they come and collects the
@@ -14,8 +15,8 @@
 //   data     0A 0A 07 + 8 bytes, eight times
 //   trailer  05 0A 07 02 sL sH               (plain sum of the 64 data bytes, low byte first)
 // and the transfer ends with 03 0A 07 80. Each trailer gets exactly one verdict, so that the sender receives
-// one reply per block: accepted; refused (a block that is malformed, out of order, outside the image or
-// whose sum is wrong, or one refused on request), not stored; or, on request, left unanswered and not
+// one reply per block: accepted; refused (a block that is malformed, out of order, outside the image, at an
+// offset that is not a multiple of 64 or whose sum is wrong, or one refused on request), not stored; or, on request, left unanswered and not
 // stored. Bytes that cannot be a frame are skipped one at a time, reported once per run as stray, and
 // spoil the block they fall into. The bytes may arrive in any pieces.
 class FirmwareReceiver
@@ -45,8 +46,10 @@ public:
     };
     explicit FirmwareReceiver(Requests requests = {});
 
-    // Consumes frames up to and including the end frame; bytes after it stay for takeRest().
-    QList<Outcome> feed(QByteArrayView bytes);
+    // Consumes frames up to and including the end frame; bytes after it stay for takeRest(). With
+    // stopAtVerdict it also stops after a trailer's verdict, so that what came after the block can be
+    // told apart (a flash chip being written loses it).
+    QList<Outcome> feed(QByteArrayView bytes, bool stopAtVerdict = false);
 
     bool finished() const { return m_finished; }
     QByteArray takeRest();
@@ -57,6 +60,14 @@ public:
     // Reply frames: the body's third byte below 240 accepts, 240 or more refuses.
     static QByteArray acceptFrame();
     static QByteArray refuseFrame();
+    // A reply frame drawn from all the contract allows: accepting, a body of 00 20 X 20 20 with X from 0 to
+    // 239 or a body shorter than three bytes; refusing, X from 240 to 255.
+    static QByteArray replyFrame(bool accept, QRandomGenerator &random);
+    static bool isVerdict(Outcome::Kind kind)
+    {
+        return kind == Outcome::Kind::Accepted || kind == Outcome::Kind::Refused ||
+               kind == Outcome::Kind::Unanswered;
+    }
 
 private:
     void spoil(const QString &reason);

@@ -35,7 +35,7 @@ PeerSession::PeerSession(QString name, Link link, const SimOptions &options, Sim
                          QObject *parent)
     : QObject(parent), m_name(std::move(name)), m_link(link), m_options(options), m_bus(bus), m_log(log),
       m_transcript(transcript), m_output(std::move(sink)), m_reader(readerPolicy(link, options)),
-      m_shaper(options.faults.frames, options.seed ^ 0x5A5A5A5Au)
+      m_shaper(options.faults.frames, options.seed ^ 0x5A5A5A5Au), m_replyRandom(options.seed ^ 0xF1A5u)
 {
     m_clock.start();
     connect(&m_bus, &SimulatedBus::telegramOnBus, this, &PeerSession::onBusTelegram);
@@ -119,12 +119,7 @@ void PeerSession::dispatch(QByteArray bytes)
             break;
         }
         case Mode::Firmware:
-            handleFirmware(m_firmware->feed(bytes));
-            bytes.clear();
-            if (m_firmware->finished()) {
-                bytes = m_firmware->takeRest();
-                finishFirmware();
-            }
+            feedFirmware(bytes);
             break;
         }
     }
@@ -200,6 +195,13 @@ void PeerSession::handleWrite(const GatewayCommand &command)
         return;
     }
     const BusModel::WriteResult check = m_bus.check(command.telegram);
+    if (check.lengthDisagrees) {
+        protocolError(QStringLiteral("@W with a length byte of %1 that disagrees with its telegram %2")
+                          .arg(command.telegram.size())
+                          .arg(shown));
+        reply(Refusal);
+        return;
+    }
     if (!check.accepted) {
         note(QStringLiteral("@W %1 refused: %2").arg(shown, check.reason));
         reply(Refusal);
@@ -272,6 +274,36 @@ void PeerSession::handleCommand(const GatewayCommand &command)
     }
 }
 
+// Takes the bytes of update mode; leaves in `bytes` what is to be read next (after the end frame, or after
+// a verdict that wrote nothing).
+void PeerSession::feedFirmware(QByteArray &bytes)
+{
+    if (flashBusy()) {
+        lostWhileWriting(std::exchange(bytes, {}));
+        return;
+    }
+    const bool flash = m_options.faults.flashTime.count() > 0;
+    const QList<FirmwareReceiver::Outcome> outcomes = m_firmware->feed(bytes, flash);
+    bytes.clear();
+    handleFirmware(outcomes);
+    if (m_firmware->finished()) {
+        bytes = m_firmware->takeRest();
+        finishFirmware();
+    } else if (flashBusy()) {
+        if (const QByteArray rest = m_firmware->takeRest(); !rest.isEmpty())
+            lostWhileWriting(rest);
+    } else if (flash && !outcomes.isEmpty() && FirmwareReceiver::isVerdict(outcomes.last().kind)) {
+        bytes = m_firmware->takeRest();
+    }
+}
+
+void PeerSession::lostWhileWriting(const QByteArray &bytes)
+{
+    protocolError(QStringLiteral("%1 byte(s) lost, sent while a firmware block was being written: %2")
+                      .arg(bytes.size())
+                      .arg(hex(bytes)));
+}
+
 void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome> &outcomes)
 {
     using Kind = FirmwareReceiver::Outcome::Kind;
@@ -279,7 +311,8 @@ void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome> &outcome
     for (const FirmwareReceiver::Outcome &o : outcomes) {
         switch (o.kind) {
         case Kind::Accepted:
-            reply(FirmwareReceiver::acceptFrame(), m_options.faults.flashTime);
+            m_flashUntil = m_clock.elapsed() + m_options.faults.flashTime.count();
+            reply(FirmwareReceiver::replyFrame(true, m_replyRandom), m_options.faults.flashTime);
             break;
         case Kind::Refused:
             if (o.onRequest)
@@ -287,7 +320,8 @@ void PeerSession::handleFirmware(const QList<FirmwareReceiver::Outcome> &outcome
             else
                 protocolError(
                     QStringLiteral("firmware block at %1 refused: %2").arg(where(o.offset), o.reason));
-            reply(FirmwareReceiver::refuseFrame(), m_options.faults.flashTime);
+            m_flashUntil = m_clock.elapsed() + m_options.faults.flashTime.count();
+            reply(FirmwareReceiver::replyFrame(false, m_replyRandom), m_options.faults.flashTime);
             break;
         case Kind::Unanswered:
             note(QStringLiteral("firmware block at %1 left unanswered on request").arg(where(o.offset)));

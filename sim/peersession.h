@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -56,6 +57,9 @@ private:
     void handleWrite(const GatewayCommand &command);
     void handleFirmware(const QList<FirmwareReceiver::Outcome> &outcomes);
     void finishFirmware();
+    void feedFirmware(QByteArray &bytes);
+    bool flashBusy() const { return m_clock.elapsed() < m_flashUntil; }
+    void lostWhileWriting(const QByteArray &bytes);
     void reply(const QByteArray &bytes, std::chrono::milliseconds extraDelay = {});
     void replyToProbe();
     void closeSession(const QString &why);
@@ -81,4 +85,6 @@ private:
     bool m_sessionOpen = false;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceLastChunk;
+    QRandomGenerator m_replyRandom;
+    qint64 m_flashUntil = 0; // on m_clock: the flash chip is busy writing a block until then
 };

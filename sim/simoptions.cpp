@@ -303,7 +303,7 @@ const QList<OptionSpec> &optionTable()
              return QString();
          }},
         {"gateway", "seed", "N",
-         "seed of the traffic (default 1): a seed gives the same telegrams in the "
+         "seed of the traffic and of the firmware replies (default 1): a seed gives the same telegrams in the "
          "same order every time",
          number(0, 0xFFFFFFFFll, [](SimOptions &o, long long v) { o.seed = quint32(v); })},
         {"gateway", "firmware-out", "FILE", "where a received firmware image is written (default: nowhere)",
@@ -361,8 +361,8 @@ const QList<OptionSpec> &optionTable()
              return QString();
          }},
         {"harsh", "flash-time", "MS",
-         "the reply to each firmware block leaves MS ms after its trailer, as a gateway that writes its flash "
-         "first (the tool gives up waiting after 21 ticks of 2 ms)",
+         "each firmware block takes MS ms to write after its trailer, as a flash chip does: its reply leaves "
+         "then, and what arrives meanwhile is lost (the tool gives up waiting after 21 ticks of 2 ms)",
          number(0, 60000,
                 [](SimOptions &o, long long v) { o.faults.flashTime = std::chrono::milliseconds(v); })},
         {"harsh", "silent-block", "N:COUNT",
@@ -576,8 +576,10 @@ Commands on UDP and serial:
                            -> "k" (the opening commands)
   "@W" n telegram          -> "k"; then the telegram goes onto the bus: the device it addresses changes
                               state and every open session sees the telegram as a frame (on SCS followed
-                              by the actuator's status frame). A telegram that is not sound (length,
-                              check byte) -> "e", and nothing goes on the bus. n is 0 to 16.
+                              by the actuator's status frame). n is 0 to 16. A telegram whose size is
+                              not the one it announces (a KNX frame's length, an SCS frame's end byte A3)
+                              is a protocol error and -> "e"; one that is otherwise not sound (check
+                              byte) -> "e". Either way nothing goes on the bus.
   "@MA"                    -> monitor mode: a banner and a prompt; from then on every byte is typed input
                               to a small console (echoed; CR ends a line; backspace erases; "help" lists
                               its commands; "exit" leaves it)
@@ -627,12 +629,17 @@ Firmware update ("@" 17):
   The reply is one frame, 05 00 20 00 20 20. Then every block is ten frames (length byte L, 0A 07, L-2
   payload bytes): header 06 0A 07 01 aL aH 40, eight data frames 0A 0A 07 + 8 bytes, trailer
   05 0A 07 02 sL sH (the sum of the 64 data bytes, low byte first), in one piece or in several. Each
-  trailer gets one reply frame: 05 00 20 00 20 20 accepts, 05 00 20 F0 20 20 refuses. A block that is
-  malformed, out of order, outside the image or whose sum is wrong is refused and is a protocol error, as
-  are bytes between blocks that are no frame. The end frame 03 0A 07 80 writes the image (63488 bytes, FF
-  where no block came) to --firmware-out and ends update mode.
+  trailer gets one reply frame, drawn (from --seed) from all that the protocol allows: accepting, the body
+  00 20 X 20 20 with X from 00 to EF, or a body shorter than three bytes (length byte 0, 1 or 2);
+  refusing, X from F0 to FF. A block that is malformed, out of order, outside the image, at an offset
+  that is not a multiple of 64 or whose sum is wrong is refused and is a protocol error, as are bytes
+  between blocks that are no frame. With --flash-time, what arrives while a block is being written is
+  lost and is a protocol error. The end frame 03 0A 07 80 writes the image (63488 bytes, FF where no
+  block came) to --firmware-out and ends update mode.
 
 TCP configuration server (one message per segment, no terminator):
+  One connection at a time, as a small gateway has: a second one while one is open is refused (closed at
+  once, a protocol error) unless the first closes within 200 ms.
   "#getdevices {}"         -> one record per segment, then "#eof", e.g.
                               #putdevice {"device":"0B13","type":"1","maxp":"100","descr":"kitchen"}
                               (type 1 light, 3 dimmer, 8 shutter, 9 shutter in percent)

@@ -122,6 +122,19 @@ bool isValidScsFrame(QByteArrayView frame)
            quint8(frame[5]);
 }
 
+bool sizeAgrees(QByteArrayView telegram, bool knx)
+{
+    constexpr int KnxStandardHeader = 8; // control, addresses, length, first protocol byte, check byte
+    constexpr quint8 StandardFrame = 0x80;
+    if (telegram.isEmpty())
+        return true;
+    if (!knx)
+        return telegram.size() >= 3 && quint8(telegram.back()) == ScsEnd;
+    if (!(quint8(telegram[0]) & StandardFrame))
+        return telegram.size() >= 7 && telegram.size() == KnxStandardHeader + 1 + quint8(telegram[6]);
+    return telegram.size() >= 6 && telegram.size() == KnxStandardHeader + (quint8(telegram[5]) & 0x0F);
+}
+
 QByteArray linkFrame(QByteArrayView payload)
 {
     if (payload.size() > 255)

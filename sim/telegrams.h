@@ -58,6 +58,11 @@ QByteArray scsStatus(quint8 line, quint8 address, quint8 state);
 // True for a seven-byte frame with start and end byte and a correct check byte.
 bool isValidScsFrame(QByteArrayView frame);
 
+// Whether a telegram's size is the one it announces itself: a KNX frame by its length (the nibble of a
+// standard frame, the length byte of an extended one), an SCS frame by ending in A3. An empty telegram
+// announces nothing and agrees.
+bool sizeAgrees(QByteArrayView telegram, bool knx);
+
 // The link frame: one length byte, then the payload. A payload longer than 255 bytes cannot be framed;
 // the result is then empty.
 QByteArray linkFrame(QByteArrayView payload);

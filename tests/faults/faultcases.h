@@ -71,6 +71,9 @@ struct Case
     QByteArray control = {};
     // A session or command case runs the session this long once it is open.
     std::chrono::milliseconds sessionTime = 1500ms;
+    // What the tool sends as its part says may break the protocol as the gateway sees it: a firmware
+    // block resent after the tool's wait, while the gateway is still writing the first, is lost.
+    bool breachesExpected = false;
 };
 
 // The longest any activity may take before it counts as hung: the opening's six waits under the slowest
@@ -147,7 +150,8 @@ inline std::vector<Case> cases()
         {"slow", A::Command, {"--delay", "300"}, {opened, onEcho + "k", ended}},
         {"slow", A::Download, {"--delay", "300"}, {"> download...", ">> get row device 0B31"}},
         {"slow", A::Upload, {"--delay", "300"}, {tcpOpened, ">> send row device 0F7E"}},
-        {"slow", A::Firmware, {"--flash-time", "120"}, {"Ack received...", "End..."}},
+        {"slow", A::Firmware, {"--flash-time", "20"}, {"Ack received...", ".k.k.k \r\nEnd..."}},
+        {"too slow", A::Firmware, {"--flash-time", "120"}, {"Ack received...", "End..."}, {}, 1500ms, true},
         {"silent blocks", A::Firmware, {"--silent-block", "2:2"}, {".k.k.r", "End..."}},
 
         // The TCP connection dropped, or left open with nothing more said.

@@ -89,6 +89,14 @@ public:
         waitFor(replySize);
         return stream;
     }
+    // Sends and waits for one whole link frame (a length byte and its body); returns the frame.
+    QByteArray exchangeFrame(const QByteArray &bytes)
+    {
+        clear();
+        send(bytes);
+        waitUntil([&] { return !stream.isEmpty() && stream.size() >= 1 + quint8(stream[0]); });
+        return stream;
+    }
     void clear()
     {
         poll();
@@ -167,6 +175,15 @@ inline bool soundScs(const QByteArray &t)
 {
     return t.size() == 7 && quint8(t[0]) == 0xA8 && quint8(t[6]) == 0xA3 &&
            quint8(t[1] ^ t[2] ^ t[3] ^ t[4]) == quint8(t[5]);
+}
+
+// The gateway's verdict in a firmware reply frame: "accept" when the body's third byte is below 240 or the
+// body is shorter than three bytes, "refuse" from 240 on, "?" for what is not one whole frame.
+inline QString verdict(const QByteArray &frame)
+{
+    if (frame.isEmpty() || frame.size() != 1 + quint8(frame[0]))
+        return QStringLiteral("?");
+    return frame.size() < 4 || quint8(frame[3]) < 240 ? QStringLiteral("accept") : QStringLiteral("refuse");
 }
 
 inline bool writeFile(const QString &name, const QByteArray &bytes)

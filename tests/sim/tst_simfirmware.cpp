@@ -2,13 +2,16 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace SimClient;
 
 namespace {
+// The reply to the update request; block replies vary (see verdict()).
 const QByteArray Accept = QByteArray::fromHex("050020002020");
-const QByteArray Refuse = QByteArray::fromHex("050020F02020");
+const QString Accepted = QStringLiteral("accept");
+const QString Refused = QStringLiteral("refuse");
 const QByteArray EndFrame = QByteArray::fromHex("030A0780");
 
 QByteArray data(int seed)
@@ -37,15 +40,15 @@ private slots:
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
 
         const auto send = [&](const QByteArray &b) {
-            return b.size() == 101 ? peer.exchange(b, 6) : QByteArray("not a block");
+            return b.size() == 101 ? verdict(peer.exchangeFrame(b)) : QStringLiteral("not a block");
         };
-        QCOMPARE(send(firmwareBlock(0, data(1))), Accept);
-        QCOMPARE(send(firmwareBlock(64, data(2), 1)), Refuse); // wrong sum
-        QCOMPARE(send(firmwareBlock(64, data(2))), Accept);    // the same block again, sound
-        QCOMPARE(send(firmwareBlock(192, data(3))), Refuse);   // block 3, refused on request
-        QCOMPARE(send(firmwareBlock(192, data(3))), Refuse);
-        QCOMPARE(send(firmwareBlock(192, data(3))), Accept);
-        QCOMPARE(send(firmwareBlock(63424, data(4))), Accept); // the last block of the image
+        QCOMPARE(send(firmwareBlock(0, data(1))), Accepted);
+        QCOMPARE(send(firmwareBlock(64, data(2), 1)), Refused); // wrong sum
+        QCOMPARE(send(firmwareBlock(64, data(2))), Accepted);   // the same block again, sound
+        QCOMPARE(send(firmwareBlock(192, data(3))), Refused);   // block 3, refused on request
+        QCOMPARE(send(firmwareBlock(192, data(3))), Refused);
+        QCOMPARE(send(firmwareBlock(192, data(3))), Accepted);
+        QCOMPARE(send(firmwareBlock(63424, data(4))), Accepted); // the last block of the image
         peer.clear();
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo::exists(image); }));
@@ -74,12 +77,12 @@ private slots:
         const QByteArray b = firmwareBlock(128, data(5));
         peer.send(b.left(10));
         peer.send(b.mid(10, 50));
-        QCOMPARE(peer.exchange(b.mid(60), 6), Accept);
+        QCOMPARE(verdict(peer.exchangeFrame(b.mid(60))), Accepted);
         // Garbage inside a block spoils that block only.
         QByteArray spoiled = firmwareBlock(256, data(6));
         spoiled.insert(40, "\xEE\xEE");
-        QCOMPARE(peer.exchange(spoiled, 6), Refuse);
-        QCOMPARE(peer.exchange(firmwareBlock(256, data(6)), 6), Accept);
+        QCOMPARE(verdict(peer.exchangeFrame(spoiled)), Refused);
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(256, data(6)))), Accepted);
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
         QCOMPARE(readFile(image).mid(128, 64), data(5));
@@ -106,14 +109,87 @@ private slots:
         UdpPeer peer(sim.udpPort);
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
         for (int offset : {0, 64}) {
-            peer.clear();
             QElapsedTimer clock;
             clock.start();
-            peer.send(firmwareBlock(offset, data(offset)));
-            QVERIFY(peer.waitFor(6));
+            const QByteArray reply = peer.exchangeFrame(firmwareBlock(offset, data(offset)));
             QVERIFY2(clock.elapsed() >= 60, qPrintable(QString::number(clock.elapsed())));
-            QCOMPARE(peer.stream, Accept);
+            QCOMPARE(verdict(reply), Accepted);
         }
+        QCOMPARE(sim.protocolErrors(), 0);
+    }
+
+    void flashBusyLosesWhatComes()
+    {
+        // The next block sent before the reply arrives while the chip is busy: it is lost, unanswered and
+        // unstored, and that is a protocol error. Sent again after the reply, it is written.
+        QTemporaryDir dir;
+        const QString image = dir.filePath("image.bin");
+        SimProcess sim(freeLinks() + QStringList{"--flash-time", "300", "--firmware-out", image});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
+        peer.clear();
+        peer.send(firmwareBlock(0, data(1)));
+        peer.send(firmwareBlock(64, data(2)));
+        QVERIFY(peer.waitUntil([&] { return verdict(peer.stream) == Accepted; }));
+        QTest::qWait(400);
+        peer.poll();
+        QCOMPARE(verdict(peer.stream), Accepted); // one reply only
+        QVERIFY(waitUntil([&] { return sim.protocolErrors() == 1; }));
+        QVERIFY(sim.errors().contains("101 byte(s) lost, sent while a firmware block was being written"));
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(128, data(3)))), Accepted);
+        QTest::qWait(400);
+        peer.send(QByteArray::fromHex("030A0780"));
+        QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
+        QCOMPARE(readFile(image).mid(0, 64), data(1));
+        QCOMPARE(readFile(image).mid(64, 64), QByteArray(64, char(0xFF)));
+        QCOMPARE(readFile(image).mid(128, 64), data(3));
+        QCOMPARE(sim.protocolErrors(), 1);
+    }
+
+    void repliesVaryWithTheSeed()
+    {
+        // Over many blocks the replies take every form the protocol allows, the same for the same seed.
+        const auto replies = [](const QString &seed) {
+            SimProcess sim(freeLinks() + QStringList{"--seed", seed, "--refuse-block", "1:40"});
+            if (!sim.start())
+                return QList<QByteArray>{};
+            UdpPeer peer(sim.udpPort);
+            peer.exchange(QByteArray("@") + char(17), 6);
+            QList<QByteArray> out;
+            for (int i = 0; i < 40; ++i) {
+                out << peer.exchangeFrame(firmwareBlock(0, data(i)));
+                out << peer.exchangeFrame(firmwareBlock(64, data(i)));
+            }
+            return out;
+        };
+        const QList<QByteArray> first = replies("7");
+        QCOMPARE(first.size(), 80);
+        QSet<QByteArray> accepting;
+        bool shortBody = false;
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            QCOMPARE(verdict(first[i]), i % 2 == 0 ? Accepted : Refused);
+            if (i % 2 == 0)
+                accepting.insert(first[i]);
+            shortBody = shortBody || first[i].size() < 4;
+        }
+        QVERIFY(accepting.size() > 10);
+        QVERIFY(shortBody);
+        QCOMPARE(replies("7"), first);
+        QVERIFY(replies("8") != first);
+    }
+
+    void blockNotOnABoundary()
+    {
+        QTemporaryDir dir;
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(freeLinks() + QStringList{"--transcript", transcript});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(96, data(1)))), Refused);
+        QVERIFY(readFile(transcript).contains("!! protocol error: firmware block at 96 refused: offset 96 not a "
+                                              "multiple of 64"));
     }
 
     void silencesOnRequest()
@@ -126,13 +202,13 @@ private slots:
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         peer.send(QByteArray("@") + char(17));
-        QCOMPARE(peer.exchange(firmwareBlock(0, data(1)), 6), Accept); // nothing came before this reply
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(0, data(1)))), Accepted); // nothing came before
         peer.clear();
         peer.send(firmwareBlock(64, data(2)));
         QTest::qWait(300);
         peer.poll();
         QCOMPARE(peer.stream, QByteArray());
-        QCOMPARE(peer.exchange(firmwareBlock(64, data(2)), 6), Accept);
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(64, data(2)))), Accepted);
         peer.send(EndFrame);
         QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
         QCOMPARE(readFile(image).mid(64, 64), data(2));
@@ -148,11 +224,11 @@ private slots:
         QVERIFY(sim.start());
         UdpPeer peer(sim.udpPort);
         QCOMPARE(peer.exchange(QByteArray("@") + char(17), 6), Accept);
-        QCOMPARE(peer.exchange(firmwareBlock(0, data(3)), 6), Refuse);
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(0, data(3)))), Refused);
         QCOMPARE(readFile(transcript).count("!! protocol error"), 0);
-        QCOMPARE(peer.exchange(firmwareBlock(0, data(3), 1), 6), Refuse);
+        QCOMPARE(verdict(peer.exchangeFrame(firmwareBlock(0, data(3), 1))), Refused);
         QVERIFY(readFile(transcript).contains("!! protocol error: firmware block at 0 refused: sum "));
-        QCOMPARE(peer.exchange("\r\n" + firmwareBlock(0, data(3)), 6), Accept);
+        QCOMPARE(verdict(peer.exchangeFrame("\r\n" + firmwareBlock(0, data(3)))), Accepted);
         QVERIFY(readFile(transcript).contains("!! protocol error: firmware update: stray byte 0D"));
         QCOMPARE(readFile(transcript).count("!! protocol error"), 2);
     }

@@ -36,6 +36,15 @@ QByteArray readUntil(QSerialPort &port, qsizetype size)
     return got;
 }
 
+// One link frame: its length byte and as many bytes as that announces.
+QByteArray readFrame(QSerialPort &port)
+{
+    QByteArray got = readUntil(port, 1);
+    if (!got.isEmpty() && got.size() < 1 + quint8(got[0]))
+        got += readUntil(port, 1 + quint8(got[0]) - got.size());
+    return got;
+}
+
 } // namespace
 
 // pontebox-sim's serial line: a pseudo-terminal behind a symlink.
@@ -146,7 +155,7 @@ private slots:
             at += size;
         }
         QCOMPARE(at, frames.size());
-        QCOMPARE(readUntil(port, 6), QByteArray::fromHex("050020002020"));
+        QCOMPARE(verdict(readFrame(port)), QStringLiteral("accept"));
         port.write(QByteArray::fromHex("030A0780"));
         QVERIFY(waitUntil([&] { return QFileInfo(image).size() == 63488; }));
         const QByteArray written = readFile(image);

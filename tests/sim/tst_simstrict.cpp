@@ -134,6 +134,35 @@ private slots:
         QVERIFY(peer.waitFor(16));
     }
 
+    void malformedWrite_data()
+    {
+        QTest::addColumn<QByteArray>("telegram");
+        QTest::addColumn<int>("errors");
+        // The length byte is the telegram's size; a telegram announcing another size is malformed.
+        QTest::newRow("length nibble disagrees") << QByteArray::fromHex("BC11010B13E200812B") << 1;
+        QTest::newRow("cut short") << QByteArray::fromHex("BC11010B13E10081") << 1;
+        // A wrong check byte is the bus's business: refused, but the command itself was sound.
+        QTest::newRow("wrong check byte") << QByteArray::fromHex("BC11010B13E100812C") << 0;
+    }
+    void malformedWrite()
+    {
+        QFETCH(QByteArray, telegram);
+        QFETCH(int, errors);
+        QTemporaryDir dir;
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(freeLinks() + QStringList{"--rate", "0", "--transcript", transcript});
+        QVERIFY(sim.start());
+        UdpPeer peer(sim.udpPort);
+        QCOMPARE(peer.exchange("@W" + QByteArray(1, char(telegram.size())) + telegram, 1), QByteArray("e"));
+        QVERIFY(waitUntil([&] { return protocolErrorsIn(transcript) == errors; }));
+        if (errors > 0)
+            QVERIFY(readFile(transcript).contains("disagrees with its telegram"));
+        // The reader stays in step.
+        peer.clear();
+        QCOMPARE(peer.exchange(Probe, ProbeReply.size()), ProbeReply);
+        QCOMPARE(protocolErrorsIn(transcript), errors);
+    }
+
     void lenientForgivesButReports()
     {
         QTemporaryDir dir;

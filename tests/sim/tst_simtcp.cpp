@@ -235,6 +235,29 @@ private slots:
                                     "#eof"}));
     }
 
+    void oneConnectionAtATime()
+    {
+        SimProcess sim(freeLinks());
+        QVERIFY(sim.start());
+        TcpPeer first(sim.tcpPort);
+        QVERIFY(first.connected());
+        QVERIFY(first.ask("#setup {\"frequency\":\"80\"}", "#ok"));
+        // A second connection while the first is open is refused.
+        TcpPeer second(sim.tcpPort);
+        QVERIFY(second.connected());
+        second.send("#getdevices {}");
+        QVERIFY(second.waitForClose());
+        QVERIFY(!second.received.contains("#"));
+        QCOMPARE(sim.protocolErrors(), 1);
+        QVERIFY(first.ask("#setup {\"frequency\":\"160\"}", "#ok"));
+        // One that comes the moment the first closes is served.
+        first.close();
+        TcpPeer third(sim.tcpPort);
+        QVERIFY(third.connected());
+        QVERIFY(third.ask("#getdevices {}", "#eof"));
+        QCOMPARE(sim.protocolErrors(), 1);
+    }
+
     void stalledConversation()
     {
         // Three messages, then silence on a connection that stays open; the next connection stalls too.

@@ -129,6 +129,38 @@ private slots:
         QCOMPARE(Telegrams::isValidScsFrame(frame), valid);
     }
 
+    void sizeAgrees_data()
+    {
+        QTest::addColumn<QByteArray>("telegram");
+        QTest::addColumn<bool>("knx");
+        QTest::addColumn<bool>("agrees");
+        const QByteArray on = QByteArray::fromHex("BC11010B13E100812B");
+        QTest::newRow("KNX sound") << on << true << true;
+        QTest::newRow("KNX wrong check byte: the size still agrees") << QByteArray::fromHex("BC11010B13E100812C")
+                                                                     << true << true;
+        QTest::newRow("KNX one byte short") << on.left(8) << true << false;
+        QTest::newRow("KNX one byte over") << on + '\0' << true << false;
+        QTest::newRow("KNX nibble says 2") << QByteArray::fromHex("BC11010B13E200812B") << true << false;
+        QTest::newRow("KNX shorter than a header") << on.left(4) << true << false;
+        QTest::newRow("KNX extended")
+            << Telegrams::knxExtendedFrame(0x3C, 0x1201, 0x0D09, true, QByteArray::fromHex("0080AABB")) << true
+            << true;
+        QTest::newRow("KNX extended one byte short")
+            << Telegrams::knxExtendedFrame(0x3C, 0x1201, 0x0D09, true, QByteArray::fromHex("0080AABB")).chopped(1)
+            << true << false;
+        QTest::newRow("empty") << QByteArray() << true << true;
+        QTest::newRow("SCS command") << QByteArray::fromHex("A83100120023A3") << false << true;
+        QTest::newRow("SCS six-byte frame") << QByteArray::fromHex("A8310012A3") << false << true;
+        QTest::newRow("SCS cut before its end") << QByteArray::fromHex("A83100120023") << false << false;
+    }
+    void sizeAgrees()
+    {
+        QFETCH(QByteArray, telegram);
+        QFETCH(bool, knx);
+        QFETCH(bool, agrees);
+        QCOMPARE(Telegrams::sizeAgrees(telegram, knx), agrees);
+    }
+
     void linkFrame()
     {
         QCOMPARE(Telegrams::linkFrame(QByteArray::fromHex("AABBCC")), QByteArray::fromHex("03AABBCC"));
