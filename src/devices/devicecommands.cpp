@@ -84,10 +84,15 @@ void DeviceCommands::cellClicked(int row, int col)
     // status cell shows only what went out.
     QByteArray telegram = m_rowTlg.slot(row, command->slot);
     if (knx && command->dims) {
-        // The dimming telegram, then the switch-on one.
+        // The dimming telegram, then the switch-on one. The bus goes on during the long wait for the
+        // dimming reply: the frames that came after it are handled before the next command goes out, as
+        // those before the first were.
         if (!telegram.isEmpty()) {
             writeTlg(telegram);
-            readReply(DimReplyLength, DimReplyTimeout);
+            m_log.LogPrint(m_dispatch.ReadReply(DimReplyLength, DimReplyTimeout));
+            if (m_beforeSend)
+                m_beforeSend();
+            m_table.setCurrentCell(row, col);
         }
         telegram = m_rowTlg.slot(row, TelegramStore::SwitchOn);
     }

@@ -51,7 +51,8 @@ public:
                    const TelegramStore &rowTlg);
 
     // Runs before a command goes out: the receive loop handles the frames that have already come, so that
-    // the reply read after the command starts with what the gateway sends next.
+    // the reply read after the command starts with what the gateway sends next. Runs again before the
+    // switch-on telegram of MORE and LESS, for the frames that followed the dimming telegram's reply.
     void setBeforeSend(std::function<void()> beforeSend) { m_beforeSend = std::move(beforeSend); }
 
     // A click on cell (row, col) of the table; the clicked cell becomes the table's current cell.

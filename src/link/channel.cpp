@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "eventlog.h"
 #include "frontend.h"
+#include "gatewayreply.h"
 #include "linkwait.h"
 
 #include <QDeadlineTimer>
@@ -65,6 +66,13 @@ QByteArray Channel::ReadNoWait(qint64 length)
     const Busy busy(m_link);
     poll();
     return handOut(length);
+}
+
+QByteArray Channel::ReadReply(qint64 length, int timeout)
+{
+    GatewayReply::Split split = GatewayReply::split(ReadWait(length, timeout));
+    m_link.SerBuffer.prepend(split.frames);
+    return split.reply;
 }
 
 void Channel::Flush()

@@ -56,6 +56,9 @@ public:
     QByteArray ReadWait(qint64 length, int timeout);
     // One poll, then at most `length` bytes. Never waits.
     QByteArray ReadNoWait(qint64 length);
+    // A reply read as ReadWait reads it, ended by GatewayReply's rule: the frames that followed it in the
+    // wait go back to the front of SerBuffer, to be read as frames.
+    QByteArray ReadReply(qint64 length, int timeout);
     // Discards everything received so far, logging what SerBuffer (with the channel's queue) held.
     void Flush();
 

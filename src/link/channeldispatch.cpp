@@ -37,6 +37,11 @@ QByteArray ChannelDispatch::ReadNoWait(qint64 length)
     return chosen().ReadNoWait(length);
 }
 
+QByteArray ChannelDispatch::ReadReply(qint64 length, int timeout)
+{
+    return chosen().ReadReply(length, timeout);
+}
+
 void ChannelDispatch::Flush()
 {
     chosen().Flush();

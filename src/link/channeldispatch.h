@@ -24,6 +24,8 @@ public:
     QByteArray ReadWait(qint64 length, int timeout);
     // One poll, then at most `length` bytes. Never waits.
     QByteArray ReadNoWait(qint64 length);
+    // A reply, the frames after it left for the receive loop (Channel::ReadReply).
+    QByteArray ReadReply(qint64 length, int timeout);
     void Flush();
 
 private:

@@ -41,7 +41,9 @@ void SessionControl::openClicked()
                 m_dispatch.WriteBuf(bytes.toByteArray());
         }
         m_log.LogPrintContSer(step.echo.toByteArray());
-        const QByteArray rxData = m_dispatch.ReadWait(ReplyLength, ReplyTimeout);
+        // Frames after the last acknowledgement stay received, for the receive loop once it starts.
+        const QByteArray rxData = step.framesFollow ? m_dispatch.ReadReply(ReplyLength, ReplyTimeout)
+                                                    : m_dispatch.ReadWait(ReplyLength, ReplyTimeout);
         m_log.LogPrint(rxData);
         if (!isAcknowledgement(rxData))
             m_state.linkMode = LinkMode::Idle;

@@ -29,14 +29,16 @@ public:
         QByteArrayView echo;
         // Sent even after a refusal of the step before.
         bool always;
+        // The gateway forwards bus frames from its acknowledgement on: they may follow it in the same wait.
+        bool framesFollow;
     };
     static constexpr std::array<OpeningStep, 6> OpeningSteps{{
-        {{"@", "\x16"}, "@0x16", true},
-        {{"@MX", {}}, "@MX", true},
-        {{"@F0", {}}, "@F0", false},
-        {{"@b", {}}, "@b", false},
-        {{"@Y0", {}}, "@Y0", false},
-        {{"@l", {}}, "@l", false},
+        {{"@", "\x16"}, "@0x16", true, false},
+        {{"@MX", {}}, "@MX", true, false},
+        {{"@F0", {}}, "@F0", false, false},
+        {{"@b", {}}, "@b", false, false},
+        {{"@Y0", {}}, "@Y0", false, false},
+        {{"@l", {}}, "@l", false, true},
     }};
     static constexpr qint64 ReplyLength = 1024;
     static constexpr int ReplyTimeout = 5;

@@ -214,15 +214,17 @@ private slots:
         QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("ON"));
     }
 
-    // The reply read after a dimming telegram takes all that comes within its wait, bus frames included.
-    void dimmingReplyTakesWhatComes()
+    // The reply read after a dimming telegram ends at the acknowledgement: a bus frame that comes within
+    // its wait stays received, for the receive loop.
+    void dimmingReplyEndsAtTheAcknowledgement()
     {
         CommandRig rig(Kind::Udp, "qkKNX 2.1", {"k", "\x03\xAA\xBB\xCC"}, std::chrono::milliseconds(100));
         QVERIFY(rig.ok);
         rig.rowTlg.setSlot(1, TelegramStore::DimUp, knxDimUp);
         rig.cells({"ON  ", "OFF ", "MORE", "LESS"});
         rig.commands.cellClicked(1, DeviceTable::Cmd3);
-        QCOMPARE(rig.newLog(), QByteArray("@W09 BC 11 01 0B 14 E1 00 89 24 k\x03\xAA\xBB\xCC\r\n"));
+        QCOMPARE(rig.newLog(), QByteArray("@W09 BC 11 01 0B 14 E1 00 89 24 k\r\n"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray("\x03\xAA\xBB\xCC"));
     }
 
     // Nothing is sent or logged and no cell changes: outside a session, off the command cells, on the title

@@ -50,7 +50,7 @@ private:
     }
 
     // What the receive loop had to read: all the simulator sent after its "k" to "@l", less what the
-    // opening took as the reply to that last step (empty when the two do not agree).
+    // opening took as the reply to that last step beyond the "k" (empty when the two do not agree).
     static QByteArray receiveLoopStream(const Tool &tool, const SimProcess &sim)
     {
         const QByteArray log = tool.log.toBytes();
@@ -125,8 +125,8 @@ private slots:
     }
 
     // Every frame the simulator sends is handled, in order, one a tick, however it travels: glued to the
-    // next in one datagram or write, split over two, or followed by a frame of length 0. What comes while
-    // the opening still waits for the reply to its last step is that reply's text.
+    // next in one datagram or write, split over two, or followed by a frame of length 0; also those that
+    // come while the opening still waits for the reply to its last step, which ends at its "k".
     void telegramsIntoTheTable_data()
     {
         QTest::addColumn<Line>("channel");
@@ -155,6 +155,7 @@ private slots:
         runFor(400ms);
         tool.session.closeClicked();
 
+        QVERIFY(tool.log.toBytes().contains("\r\n@lk\r\nSTART connection\r\n"));
         const QList<QByteArray> sent = SimTranscript::frames(receiveLoopStream(tool, sim));
         QVERIFY(!sent.isEmpty());
         QCOMPARE(payloads(handled), sent);
@@ -308,8 +309,9 @@ private slots:
     }
 
     // Harsh: a session that outlives the close streams on. The next opening's probe still gets its reply
-    // first; the frames that come during each of the opening's reply waits are taken, and logged, as part
-    // of that reply, and the session opens (on one of a few tries, see below).
+    // first; the frames that come during the waits of the opening's first five steps are taken, and logged,
+    // as part of that reply, those after the "k" to "@l" are the session's, and the session opens (on one
+    // of a few tries, see below).
     void stickySessionReopened_data() { addLineRows(); }
     void stickySessionReopened()
     {
@@ -332,7 +334,7 @@ private slots:
         QVERIFY(opened);
         const QByteArray second = tool.newLog();
         QVERIFY(second.contains("response: qkKNX 2.1\x09"));
-        QVERIFY(second.contains("\r\n@lk\x09"));
+        QVERIFY(second.contains("\r\n@lk\r\nSTART connection\r\n"));
         QVERIFY(runUntil([&] { return handled.size() >= 10; }, 5s));
         tool.session.closeClicked();
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());

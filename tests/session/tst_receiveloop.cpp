@@ -16,6 +16,10 @@ namespace {
 const QByteArray knxOn = QByteArray::fromHex("BC11010B13E100812B");
 const QByteArray knxOff = QByteArray::fromHex("BC11010B13E100802A");
 const QByteArray scsOn = QByteArray::fromHex("A83100120023A3");
+// Group writes of 1 to 0B/15 and 0B/16, and a dim-up telegram to 0B/14.
+const QByteArray knxOther = QByteArray::fromHex("BC11010B15E1008129");
+const QByteArray knxThird = QByteArray::fromHex("BC11010B16E100812E");
+const QByteArray knxDimUp = QByteArray::fromHex("BC11010B14E1008924");
 
 const QByteArray accepted = QByteArray::fromHex("050020002020");
 
@@ -344,6 +348,69 @@ private slots:
                                           "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n"));
         QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("ON  "));
         QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
+    // The bus goes on while a KNX dimming telegram's reply is awaited: frames that come after the reply
+    // within its wait are logged and decoded, in order, before the switch-on telegram goes out. A reply
+    // that does not begin with "k" keeps the whole wait, as any refusal does.
+    void framesInTheDimmingReplysWait_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("framesFollow");
+        QTest::addColumn<QByteArray>("log");
+
+        const QByteArray dimEcho = "@W09 BC 11 01 0B 14 E1 00 89 24 ";
+        const QByteArray onEcho = "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n";
+        const QByteArray frameLines = "BC 11 01 0B 15 E1 00 81 29 \r\nBC 11 01 0B 16 E1 00 81 2E \r\n";
+        const QByteArray frames = SessionRig::framed({knxOther, knxThird});
+        for (Kind kind : {Kind::Serial, Kind::Udp}) {
+            const auto row = [kind](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
+            };
+            row("k") << QByteArray("k") << false << dimEcho + "k\r\n" + onEcho;
+            row("k, frames") << QByteArray("k") << true << dimEcho + "k\r\n" + frameLines + onEcho;
+            row("k CR LF, frames") << QByteArray("k\r\n") << true << dimEcho + "k\r\n\r\n" + frameLines + onEcho;
+            row("nothing") << QByteArray() << false << dimEcho + "\r\n" + onEcho;
+            row("K, frames") << QByteArray("K") << true << dimEcho + "K" + frames + "\r\n" + onEcho;
+            row(" k, frames") << QByteArray(" k") << true << dimEcho + " k" + frames + "\r\n" + onEcho;
+        }
+    }
+    void framesInTheDimmingReplysWait()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, framesFollow);
+        QFETCH(QByteArray, log);
+
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        rig.table.setRows(2);
+        rig.table.setText(1, DeviceTable::Line, QStringLiteral("0B"));
+        rig.table.setText(1, DeviceTable::Adrs, QStringLiteral("13"));
+        rig.table.setText(1, DeviceTable::Cmd3, QStringLiteral("MORE"));
+        rig.rowTlg.setSlot(1, TelegramStore::SwitchOn, knxOn);
+        rig.rowTlg.setSlot(1, TelegramStore::DimUp, knxDimUp);
+        // The frames come a little after the reply, as the bus hands them to the gateway.
+        const QList<QByteArray> pieces =
+            framesFollow ? QList<QByteArray>{reply, SessionRig::framed({knxOther, knxThird})}
+                         : QList<QByteArray>{reply};
+        rig.gateway.answerOnce("@W", pieces.front().isEmpty() ? QList<QByteArray>{} : pieces,
+                               std::chrono::milliseconds(100));
+        rig.gateway.answer("@W", {"k"});
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        rig.commands.cellClicked(1, DeviceTable::Cmd3);
+
+        QCOMPARE(rig.newLog(), log);
+        const bool decoded = reply.startsWith('k') && framesFollow;
+        QCOMPARE(handled.size(), decoded ? 2 : 0);
+        if (decoded) {
+            QCOMPARE(handled[0].at(0).toByteArray(), knxOther);
+            QCOMPARE(handled[1].at(0).toByteArray(), knxThird);
+            QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
+        }
+        QCOMPARE(rig.gateway.received().mid(2), "@W\x09" + knxDimUp + "@W\x09" + knxOn);
         QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 };

@@ -22,6 +22,10 @@ QByteArray closing(const SessionRig &rig)
 const QByteArray knxProbe = "response: qkKNX 2.1\r\nOK!! - firmware version is KNX 2.1\r\n";
 const QByteArray failed = "K.O. - communication failed...\r\n";
 
+// KNX group writes of 1 to 0B/13 and to 0B/15.
+const QByteArray knxOn = QByteArray::fromHex("BC11010B13E100812B");
+const QByteArray knxOther = QByteArray::fromHex("BC11010B15E1008129");
+
 } // namespace
 
 // "Open channel", "Close channel" and "query firmware" against a fake gateway, on both channels.
@@ -95,6 +99,58 @@ private slots:
         rig.session.openClicked();
         QVERIFY(
             rig.log.toBytes().endsWith(failed + "4 bytes flushed: \r\n7461696C\r\nUDP CHANNEL CLOSED\r\n"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
+    // The gateway forwards bus frames from its acknowledgement of "@l" on, and they may come within that
+    // reply's wait: the "@l" line shows the acknowledgement alone, and the frames are logged and decoded
+    // by the receive loop once the session runs, in order. A refusal is still logged whole.
+    void framesAfterTheLastAcknowledgement_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<QByteArray>>("pieces"); // the reply to "@l", 50 ms apart
+        QTest::addColumn<QByteArray>("steps");
+        QTest::addColumn<bool>("opened");
+
+        const QByteArray frames = SessionRig::framed({knxOn, knxOther});
+        const QByteArray acknowledged = "@0x16k\r\n@MXk\r\n@F0k\r\n@bk\r\n@Y0k\r\n";
+        for (Kind kind : {Kind::Serial, Kind::Udp}) {
+            const auto row = [kind](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
+            };
+            row("k, frames in the same piece")
+                << QList<QByteArray>{"k" + frames} << acknowledged + "@lk\r\nSTART connection\r\n" << true;
+            row("k CR LF, frames after a pause") << QList<QByteArray>{"k\r\n", frames}
+                                                 << acknowledged + "@lk\r\n\r\nSTART connection\r\n" << true;
+            row("K, frames") << QList<QByteArray>{"K" + frames}
+                             << acknowledged + "@lK" + frames + "\r\n" + failed << false;
+        }
+    }
+    void framesAfterTheLastAcknowledgement()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, steps);
+        QFETCH(bool, opened);
+
+        SessionRig rig(kind);
+        rig.gateway.answer("@q", {"qkKNX 2.1"});
+        for (const char *command : {"@\x16", "@MX", "@F0", "@b", "@Y0"})
+            rig.gateway.answer(command, {"k"});
+        rig.gateway.answer("@l", pieces, std::chrono::milliseconds(50));
+        rig.session.openClicked();
+        rig.loop.stop();
+        QCOMPARE(rig.log.toBytes(), opening(rig) + knxProbe + steps + (opened ? "" : closing(rig)));
+        if (!opened)
+            return;
+
+        rig.mark = rig.log.toBytes().size();
+        rig.loop.tick();
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 81 2B \r\nBC 11 01 0B 15 E1 00 81 29 \r\n"));
+        QCOMPARE(rig.table.rows(), 3);
+        QCOMPARE(rig.table.text(1, DeviceTable::Adrs), QStringLiteral("13"));
+        QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
         QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 

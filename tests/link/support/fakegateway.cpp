@@ -55,6 +55,12 @@ void FakeGateway::answer(const QByteArray &command, const QList<QByteArray> &pie
     m_answers.append({command, pieces, gap});
 }
 
+void FakeGateway::answerOnce(const QByteArray &command, const QList<QByteArray> &pieces,
+                             std::chrono::milliseconds gap)
+{
+    m_answers.append({command, pieces, gap, false, true});
+}
+
 void FakeGateway::answerFromOtherPort(const QByteArray &command, const QByteArray &reply)
 {
     m_answers.append({command, {reply}, {}, true});
@@ -75,11 +81,14 @@ void FakeGateway::readDatagrams()
 void FakeGateway::take(const QByteArray &bytes)
 {
     m_received += bytes;
-    for (const Answer &a : std::as_const(m_answers)) {
+    for (qsizetype n = 0; n < m_answers.size(); ++n) {
+        const Answer a = m_answers[n];
         const qsizetype at = m_received.indexOf(a.command, m_matched);
         if (at < 0)
             continue;
         m_matched = at + a.command.size();
+        if (a.once)
+            m_answers.removeAt(n);
         if (a.fromOtherPort) {
             sendFromOtherPort(a.pieces.value(0));
             return;

@@ -38,6 +38,9 @@ public:
     // each further one `gap` later.
     void answer(const QByteArray &command, const QList<QByteArray> &pieces,
                 std::chrono::milliseconds gap = {});
+    // The same, for the next `command` only: later ones get the answers given after it.
+    void answerOnce(const QByteArray &command, const QList<QByteArray> &pieces,
+                    std::chrono::milliseconds gap = {});
     // Udp: the same, one reply sent from another port of the gateway's address.
     void answerFromOtherPort(const QByteArray &command, const QByteArray &reply);
 
@@ -56,6 +59,7 @@ private:
         QList<QByteArray> pieces;
         std::chrono::milliseconds gap;
         bool fromOtherPort = false;
+        bool once = false;
     };
 
     void take(const QByteArray &bytes);
