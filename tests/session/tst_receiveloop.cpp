@@ -351,6 +351,27 @@ private slots:
         QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
+    // A frame of length 0 among the frames that came before a command is stepped over: the frames behind
+    // it are handled too, and the command's reply read gets the reply, not their bytes.
+    void emptyFrameBeforeACommand_data() { addChannelRows(); }
+    void emptyFrameBeforeACommand()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn})));
+        rig.loop.tick();
+        rig.newLog();
+        QVERIFY(rig.receiveUnread(SessionRig::framed({QByteArray(), knxOther, QByteArray(), knxOff})));
+        rig.gateway.answer("@W", {"k"});
+        rig.commands.cellClicked(1, DeviceTable::Cmd1);
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 15 E1 00 81 29 \r\n"
+                                          "BC 11 01 0B 13 E1 00 80 2A \r\n"
+                                          "@W09 BC 11 01 0B 13 E1 00 81 2B k\r\n"));
+        QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
     // The bus goes on while a KNX dimming telegram's reply is awaited: frames that come after the reply
     // within its wait are logged and decoded, in order, before the switch-on telegram goes out. A reply
     // that does not begin with "k" keeps the whole wait, as any refusal does.
