@@ -1,4 +1,5 @@
 #include "appicon.h"
+#include "qtwarnings.h"
 
 #include <QTest>
 
@@ -7,6 +8,7 @@ class TestAppIcon : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void drawnAtEachSize_data();
     void drawnAtEachSize();
 };

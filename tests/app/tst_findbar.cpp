@@ -1,6 +1,7 @@
 #include "eventlog.h"
 #include "findbar.h"
 #include "logview.h"
+#include "qtwarnings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ class TestFindBar : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void typingFindsFromTheTopLineInSight()
     {
         Fixture f;

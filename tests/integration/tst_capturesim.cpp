@@ -6,6 +6,7 @@
 #include "capturereader.h"
 #include "capturerecorder.h"
 #include "capturereplay.h"
+#include "qtwarnings.h"
 #include "simtool.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ class TestCaptureSim : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void replayShowsWhatTheSessionShowed_data()
     {
         QTest::addColumn<Line>("channel");

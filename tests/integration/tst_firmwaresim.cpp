@@ -5,6 +5,7 @@
 
 #include "firmwareupdate.h"
 #include "hexrecords.h"
+#include "qtwarnings.h"
 #include "simtool.h"
 #include "simtranscript.h"
 #include "testfiles.h"
@@ -78,6 +79,7 @@ private:
     }
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     // Updates that end with the end frame: the simulator's image equals the image file.

@@ -6,6 +6,7 @@
 #include "linkwatch.h"
 #include "liveclock.h"
 #include "livefeed.h"
+#include "qtwarnings.h"
 #include "rowactivity.h"
 #include "simtool.h"
 
@@ -38,6 +39,7 @@ private:
     static QByteArray bringBack(Line channel) { return channel == Line::Udp ? "udp on" : "pty return"; }
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void comesBack_data() { addLineRows(); }
     // The link goes in mid-session: one line says so, the session closes as "Close channel" closes it,
     // the tool asks again every 2 s without holding the event loop, and opens the session again once

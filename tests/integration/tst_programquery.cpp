@@ -2,6 +2,7 @@
 // --quit-after, --print-log, --click query, --screenshot), against pontebox-sim on its pseudo-terminal.
 // The settings file of the test's own chooses COM1 on that device, so no fixed port is used.
 
+#include "qtwarnings.h"
 #include "simprocess.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@ class TestProgramQuery : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void queryFromTheCommandLine()
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {QStringLiteral("--bus"), QStringLiteral("knx")});

@@ -1,4 +1,5 @@
 #include "probereplies.h"
+#include "qtwarnings.h"
 #include "simtool.h"
 
 #include <QTest>
@@ -27,6 +28,7 @@ class TestQuerySim : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void queryFirmware_data()
     {
         QTest::addColumn<Line>("channel");

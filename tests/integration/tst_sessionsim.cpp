@@ -3,6 +3,7 @@
 // a command back onto its bus, the monitor, the keep-alive, and its harsh habits.
 
 #include "hexstring.h"
+#include "qtwarnings.h"
 #include "simtool.h"
 #include "simtranscript.h"
 
@@ -81,6 +82,7 @@ private:
     }
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void opening_data()
     {
         QTest::addColumn<Line>("channel");

@@ -2,6 +2,7 @@
 // the operator does it: a device path in the settings and the channel in the Communication menu.
 
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
@@ -33,7 +34,11 @@ private:
     std::unique_ptr<Settings> m_settings;
 
 private slots:
-    void init() { m_prompts = RecordingPrompts(); }
+    void init()
+    {
+        failOnQtWarnings();
+        m_prompts = RecordingPrompts();
+    }
 
     void queryShowsTheModeWhileItRuns()
     {

@@ -6,6 +6,7 @@
 #include "hexstring.h"
 #include "logview.h"
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<Settings> m_settings;
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void openWatchSwitchAndClose()
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "20"});

@@ -1,5 +1,6 @@
 #include "bushealth.h"
 #include "manualclock.h"
+#include "qtwarnings.h"
 
 #include <QTest>
 
@@ -27,6 +28,7 @@ class TestBusHealth : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // Telegrams at an even rate, then silence: the rate follows over the last ten seconds.
     void rateOverTheLastTenSeconds()
     {

@@ -2,6 +2,7 @@
 #include "firmwaretransfer.h"
 #include "hexstring.h"
 #include "linkfirmwaresink.h"
+#include "qtwarnings.h"
 #include "sessionrig.h"
 
 #include <QSignalSpy>
@@ -52,6 +53,7 @@ class TestReceiveLoop : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void oneFramePerTick_data() { addChannelRows(); }
     void oneFramePerTick()
     {

@@ -1,3 +1,4 @@
+#include "qtwarnings.h"
 #include "sessionrig.h"
 
 using Kind = FakeGateway::Kind;
@@ -24,6 +25,7 @@ class TestSerialMonitor : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void monitorOnTypeAndOff_data() { addChannelRows(); }
     void monitorOnTypeAndOff()
     {

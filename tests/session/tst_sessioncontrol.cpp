@@ -1,4 +1,5 @@
 #include "probereplies.h"
+#include "qtwarnings.h"
 #include "sessionrig.h"
 
 #include <QTimer>
@@ -34,6 +35,7 @@ class TestSessionControl : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void open_data()
     {
         QTest::addColumn<Kind>("kind");
@@ -294,7 +296,8 @@ private slots:
         rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva"));
         QCOMPARE(rig.session.queryClicked(), 1);
         QCOMPARE(rig.frontend.messages,
-                 QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT)});
+                 QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) +
+                                "\nDevice: /nonexistent/ttyPonteva"});
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\nSERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(rig.frontend.captions, QList<QString>{QStringLiteral("Ponteva")});
     }
