@@ -22,7 +22,10 @@ qint16 SerialChannel::connectChannel(qint32 &iBaud)
     m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = iBaud});
     if (m_commStatus != 0) {
         m_commStatus = m_comm.CommErrorMessage(m_commErrorText);
-        m_frontend.showMessage(QStringLiteral("COM Error: ") + m_commErrorText);
+        // The device too: which one COM1 is on this machine is the operator's own setting.
+        const QString device = m_comm.devicePath(m_state.commPort);
+        m_frontend.showMessage(QStringLiteral("COM Error: ") + m_commErrorText +
+                               (device.isEmpty() ? QString() : QStringLiteral("\nDevice: ") + device));
         return static_cast<qint16>(m_commStatus);
     }
 

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "eventlog.h"
 #include "frontend.h"
+#include "gatewayaddress.h"
 #include "gatewayprobe.h"
 
 #include <QEventLoop>
@@ -23,8 +24,11 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
     m_log.LogPrint("UDP port initialize");
     m_silentTicks = 0;
     m_socket.abort();
-    if (!setUpSocket())
+    if (!setUpSocket()) {
+        if (!GatewayAddress::isValid(m_gatewayText))
+            m_log.LogPrint("UDP: " + GatewayAddress::problem(m_gatewayText).toLatin1());
         return setUpFailed();
+    }
     switch (GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::Stop)) {
     case GatewayProbe::Result::Answered:
         return 0;
@@ -168,7 +172,10 @@ void UdpChannel::countKeepAliveTick()
     }
     // While received bytes still wait unread the tool is behind the gateway, not the gateway silent: its
     // silence is counted from the moment the tool has caught up.
-    if (!m_link.SerBuffer.isEmpty() || !m_udpBufferIn.isEmpty() || m_socket.hasPendingDatagrams()) {
+    // A closed socket has nothing pending, and asking it makes Qt warn.
+    const auto state = m_socket.state();
+    const bool open = state == QAbstractSocket::BoundState || state == QAbstractSocket::ConnectedState;
+    if (!m_link.SerBuffer.isEmpty() || !m_udpBufferIn.isEmpty() || (open && m_socket.hasPendingDatagrams())) {
         m_silentTicks = 0;
         return;
     }

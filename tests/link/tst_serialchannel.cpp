@@ -16,9 +16,9 @@ private slots:
         QTest::addColumn<qint16>("result");
         QTest::addColumn<QString>("message"); // the box, or its start when it ends in "*"
 
-        QTest::newRow("missing device")
-            << qint16(2) << false << qint16(1)
-            << "COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT);
+        QTest::newRow("missing device") << qint16(2) << false << qint16(1)
+                                        << "COM Error: Error (1): CommOpen (CreateFile) - " +
+                                               qt_error_string(ENOENT) + "\nDevice: /nonexistent/ttyPonteva";
         QTest::newRow("no channel chosen (port 5)")
             << qint16(5) << false << qint16(1)
             << "COM Error: Error (1): CommOpen - There is no port 5; the ports are 1 to 4.";
@@ -47,7 +47,11 @@ private slots:
             QVERIFY2(box.startsWith(message.chopped(1)) && box.size() > message.size(), qPrintable(box));
         else
             QCOMPARE(box, message);
-        QCOMPARE(QStringLiteral("COM Error: ") + rig.link.serial().commErrorText(), box);
+        QVERIFY(box.startsWith(QStringLiteral("COM Error: ") + rig.link.serial().commErrorText()));
+        // The device that could not be opened is named, when the port has one.
+        if (port >= 1 && port <= 4)
+            QVERIFY2(box.endsWith(QStringLiteral("\nDevice: ") + rig.link.modComm().devicePath(port)),
+                     qPrintable(box));
         QCOMPARE(rig.link.serial().commStatus(), result);
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\n"));
         QCOMPARE(rig.gateway.received(), QByteArray());

@@ -45,30 +45,36 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("localPortTaken");
-        QTest::newRow("empty address") << "" << false;
-        QTest::newRow("not a host") << "not a host" << false;
-        QTest::newRow("not a name") << "-bad-" << false;
-        QTest::newRow("local port in use") << "127.0.0.1" << true;
+        QTest::addColumn<QByteArray>("log"); // after "UDP port initialize"
+        QTest::newRow("empty address")
+            << "" << false << QByteArray("UDP: \"\" is not an IPv4 address or a host name\r\n");
+        QTest::newRow("not a host") << "not a host" << false
+                                    << QByteArray(
+                                           "UDP: \"not a host\" is not an IPv4 address or a host name\r\n");
+        QTest::newRow("not a name") << "-bad-" << false
+                                    << QByteArray("UDP: \"-bad-\" is not an IPv4 address or a host name\r\n");
+        QTest::newRow("local port in use") << "127.0.0.1" << true << QByteArray();
     }
     void setUpFailures()
     {
         QFETCH(QString, address);
         QFETCH(bool, localPortTaken);
+        QFETCH(QByteArray, log);
         AppState state;
-        EventLog log;
+        EventLog eventLog;
         RecordingFrontend frontend;
         FakeGateway gateway(Kind::Udp);
         gateway.answer("@q", {"qkKNX"});
         QUdpSocket taken;
         QVERIFY(taken.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
         const quint16 localPort = localPortTaken ? taken.localPort() : 0;
-        GatewayLink link(state, log, frontend, UdpPorts{localPort, gateway.udpPort()});
+        GatewayLink link(state, eventLog, frontend, UdpPorts{localPort, gateway.udpPort()});
         state.commPort = CommPort::Udp;
         link.setGatewayAddress(address);
 
         QCOMPARE(link.dispatch().TryConnect(state.comBaud), 1);
         QCOMPARE(frontend.messages, QList<QString>{QStringLiteral("UDP connection error - restart the app")});
-        QCOMPARE(log.toBytes(), QByteArray("UDP port initialize\r\n"));
+        QCOMPARE(eventLog.toBytes(), "UDP port initialize\r\n" + log);
         QCOMPARE(gateway.received(), QByteArray());
         QCOMPARE(state.busMode, BusMode::Unknown);
     }
