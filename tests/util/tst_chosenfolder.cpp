@@ -1,6 +1,8 @@
 #include "chosenfolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestChosenFolder : public QObject
@@ -32,6 +34,20 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QCOMPARE(chosenFolder(path), folder);
+    }
+
+    // The first folder that is there; a file or a folder that has gone is passed over.
+    void folderToOfferIsOneThatExists()
+    {
+        QTemporaryDir dir;
+        const QString there = dir.path();
+        const QString gone = dir.filePath(QStringLiteral("gone"));
+        const QString file = dir.filePath(QStringLiteral("file.txt"));
+        QFile(file).open(QIODevice::WriteOnly);
+        QCOMPARE(folderToOffer({there, QDir::tempPath()}), there);
+        QCOMPARE(folderToOffer({gone, file, QString(), there}), there);
+        QCOMPARE(folderToOffer({gone, file, QString()}), QDir::homePath());
+        QCOMPARE(folderToOffer({}), QDir::homePath());
     }
 
     void relativePathsAreMadeAbsolute()
