@@ -17,6 +17,7 @@ struct PrintResult
     Outcome outcome = Failed;
     int pages = 0; // pages drawn
     QString error; // why it failed
+    QString destination; // for the log: "the printer NAME" or the PDF file's path
 };
 
 // Draws every page of the source on the target, one after the other, and hands the document over. A stop
