@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 CaptureReplay::CaptureReplay(EventLog &log, DeviceTable &table, TelegramStore &rowTlg, QObject *parent)
     : QObject(parent), m_log(log), m_table(table), m_rowTlg(rowTlg)
@@ -104,8 +105,19 @@ void CaptureReplay::wake()
     m_timer->wakeAfter(0);
 }
 
+std::optional<QString> CaptureReplay::checkFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return CaptureReader(file).readHeader();
+}
+
 void CaptureReplay::replayFrame(const CaptureFrame &frame)
 {
+    // What the frame writes to the log is stamped with the time it was recorded at.
+    m_log.setStampTime(frame.time.time());
+    const auto stampNow = qScopeGuard([this] { m_log.setStampTime(std::nullopt); });
     if (frame.link != m_lastLink || frame.busMode != m_lastBus) {
         m_lastLink = frame.link;
         m_lastBus = frame.busMode;

@@ -47,6 +47,9 @@ public:
     // Opens the capture and starts the replay. Nothing when it runs; else why not (the file cannot be
     // read, or is no capture this program reads), and nothing is logged.
     std::optional<QString> start(const QString &path, ReplayPace pace);
+    // Whether the file can be replayed at all (it opens and starts with a capture's header): nothing when
+    // it can, else why not. Asked before the operator is asked anything more about it.
+    static std::optional<QString> checkFile(const QString &path);
     // The same on a device of the caller's choosing, opened here for reading; `name` is what the log calls
     // it.
     std::optional<QString> start(std::unique_ptr<QIODevice> device, const QString &name, ReplayPace pace);

@@ -60,7 +60,7 @@ void ReceiveLoop::tick()
     if (m_state.linkMode == LinkMode::Monitor) {
         m_rxData = channel.ReadNoWait(TextChunk);
         if (!m_rxData.isEmpty())
-            m_log.LogPrintContSer(m_rxData);
+            m_log.LogPrintConsole(m_rxData);
     }
     if (m_state.linkMode == LinkMode::Session)
         readFrame();

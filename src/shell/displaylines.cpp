@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-void DisplayLines::update()
+void DisplayLines::takeBreaksUpTo(const std::vector<qint64> &breaks, qint64 pos)
+{
+    for (; m_breaksTaken < breaks.size() && breaks[m_breaksTaken] <= pos; ++m_breaksTaken) {
+        const qint64 at = breaks[m_breaksTaken];
+        m_breaks.push_back({at, m_text.lineAt(at), 0});
+    }
+}
+
+void DisplayLines::update(const std::vector<qint64> &breaks)
 {
     const qint64 size = m_text.size();
     if (m_scanned < size) {
@@ -15,20 +23,21 @@ void DisplayLines::update()
         const char *scan = data;
         while (const void *hit = std::memchr(scan, '\r', std::size_t(end - scan))) {
             const char *cr = static_cast<const char *>(hit);
+            const qint64 pos = m_scanned + (cr - data);
+            takeBreaksUpTo(breaks, pos);
             if (cr + 1 == end) {
                 // Undecided until the next byte comes.
-                m_scanned += cr - data;
+                m_scanned = pos;
                 m_lineCount = m_text.lineCount() + qint64(m_breaks.size());
                 return;
             }
-            if (cr[1] != '\n' && cr[1] != '\r') {
-                const qint64 pos = m_scanned + (cr - data);
-                m_breaks.push_back({pos, m_text.lineAt(pos)});
-            }
+            if (cr[1] != '\n' && cr[1] != '\r')
+                m_breaks.push_back({pos, m_text.lineAt(pos), 1});
             scan = cr + 1;
         }
         m_scanned = size;
     }
+    takeBreaksUpTo(breaks, size - 1);
     m_lineCount = m_text.lineCount() + qint64(m_breaks.size());
 }
 
@@ -59,7 +68,7 @@ qint64 DisplayLines::start(qint64 line) const
 {
     const auto [before, textLine] = locate(line);
     if (before > 0 && m_breaks[before - 1].textLine == textLine)
-        return m_breaks[before - 1].pos + 1;
+        return m_breaks[before - 1].pos + m_breaks[before - 1].width;
     return m_text.lineStart(textLine);
 }
 
@@ -74,6 +83,6 @@ qint64 DisplayLines::end(qint64 line) const
 qint64 DisplayLines::lineAt(qint64 pos) const
 {
     const auto after = std::lower_bound(m_breaks.begin(), m_breaks.end(), pos,
-                                        [](const Break &b, qint64 p) { return b.pos < p; });
+                                        [](const Break &b, qint64 p) { return b.pos + b.width <= p; });
     return m_text.lineAt(pos) + qint64(after - m_breaks.begin());
 }

@@ -66,10 +66,14 @@ void EventLog::LogPrintHex(const QByteArray &The_Data, quint32 ThisColor)
     append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor);
 }
 
-void EventLog::append(QByteArrayView bytes, quint32 colour)
+void EventLog::append(QByteArrayView bytes, quint32 colour, bool console)
 {
     if (bytes.isEmpty())
         return;
+    // A CR alone already ends a line on screen.
+    if (m_consoleLast && !console && !atLineStart() && m_text.at(m_text.size() - 1) != '\r')
+        m_consoleBreaks.push_back(m_text.size());
+    m_consoleLast = console;
     if (m_runs.back().colour != colour) {
         if (m_runs.back().start == m_text.size())
             m_runs.back().colour = colour;
@@ -90,7 +94,7 @@ void EventLog::appendStamped(QByteArrayView bytes)
     while (done < bytes.size()) {
         if (atLineStart()) {
             if (stamp.isEmpty())
-                stamp = stampOf(m_clock());
+                stamp = stampOf(m_stampTime ? *m_stampTime : m_clock());
             m_text.append(stamp);
         }
         const qsizetype lineFeed = bytes.indexOf('\n', done);

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The operator's running record: every step, command and reply. Writes always go to the very end,
@@ -63,6 +64,12 @@ public:
     }
     void LogPrintContSer(const char *The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
 
+    // What the gateway's console sends while the serial monitor runs, kept as it came. The view shows it as
+    // a terminal does: another write that finds the console's last line still open starts a line of its
+    // own on screen (consoleBreaks), while the log's bytes stay as written.
+    void LogPrintConsole(const QByteArray &bytes) { append(bytes, 0, true); }
+    // Where a write began on an open console line, ascending.
+    const std::vector<qint64> &consoleBreaks() const { return m_consoleBreaks; }
     // The bytes as hex pairs, each followed by a blank, then CR LF.
     void LogPrintHex(const QByteArray &The_Data, quint32 ThisColor = 0);
 
@@ -71,6 +78,8 @@ public:
     using Clock = std::function<QTime()>;
     // Where the stamps take the time from; the local time of day unless a test hands in its own clock.
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // While set, stamps carry this time instead of the clock's: a replayed frame's is when it was recorded.
+    void setStampTime(std::optional<QTime> time) { m_stampTime = time; }
 
     const LogText &text() const { return m_text; }
     QByteArray toBytes() const { return m_text.text(); }
@@ -82,12 +91,15 @@ signals:
     void appended();
 
 private:
-    void append(QByteArrayView bytes, quint32 colour);
+    void append(QByteArrayView bytes, quint32 colour, bool console = false);
     void appendStamped(QByteArrayView bytes);
     bool atLineStart() const;
 
     LogText m_text;
     bool m_timestamps = false;
     Clock m_clock;
+    std::optional<QTime> m_stampTime;
     std::vector<ColourRun> m_runs; // starts ascending; a new run only where the colour changes
+    std::vector<qint64> m_consoleBreaks;
+    bool m_consoleLast = false; // the last write was the console's
 };

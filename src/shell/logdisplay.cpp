@@ -15,6 +15,29 @@ QString cellText(QByteArrayView bytes)
     return text;
 }
 
+QString terminalText(QByteArrayView bytes, std::vector<int> *cellOf)
+{
+    const QString cells = cellText(bytes);
+    QString shown;
+    int cursor = 0;
+    if (cellOf)
+        cellOf->assign(std::size_t(bytes.size()), 0);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\b') {
+            cursor = qMax(0, cursor - 1);
+        } else {
+            if (cursor < shown.size())
+                shown[cursor] = cells[i];
+            else
+                shown.append(cells[i]);
+            ++cursor;
+        }
+        if (cellOf)
+            (*cellOf)[std::size_t(i)] = bytes[i] == '\b' ? cursor : cursor - 1;
+    }
+    return shown;
+}
+
 qreal cellWidth(const QFontMetricsF &metrics)
 {
     return qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));

@@ -9,6 +9,7 @@
 #include "scsdecoder.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,43 @@ private slots:
         decodeScsTlg(QByteArray::fromHex(scsOn), expected, expectedTlg);
         QCOMPARE(tableSnapshot(r.table, r.rowTlg), tableSnapshot(expected, expectedTlg));
         QCOMPARE(r.table.rows(), 3);
+    }
+
+    // With timestamps on, what a replayed frame writes carries the time it was recorded at; the replay's
+    // own lines carry the time they are written at.
+    void replayedFramesCarryTheirRecordedTime()
+    {
+        Replay r;
+        r.log.setClock([] { return QTime(9, 0, 0, 5); });
+        r.log.setTimestamps(true);
+        const QByteArray lines = line("01:47:00.250", "COM2 /dev/ttyUSB0", "KNX", knxOn) +
+                                 line("01:47:03.000", "COM2 /dev/ttyUSB0", "KNX", knxOff);
+        QVERIFY(!r.replay.start(captureOf(lines), QStringLiteral("site.txt"), ReplayPace::AtOnce));
+        r.runToEnd();
+        QCOMPARE(r.logText(), QByteArray("09:00:00.005 START replay of site.txt, at once\r\n"
+                                         "01:47:00.250 recorded on COM2 /dev/ttyUSB0, KNX bus\r\n"
+                                         "01:47:00.250 BC 11 01 0B 13 E1 00 81 2B \r\n"
+                                         "01:47:03.000 BC 11 01 0B 13 E1 00 80 2A \r\n"
+                                         "09:00:00.005 END replay: 2 frames, 0 malformed lines skipped\r\n"));
+    }
+
+    // A file is checked before the operator is asked how to replay it.
+    void fileIsCheckedFirst()
+    {
+        QTemporaryDir dir;
+        const QString capture = dir.filePath(QStringLiteral("capture.txt"));
+        const QString other = dir.filePath(QStringLiteral("data.txt"));
+        for (const auto &[path, bytes] :
+             {std::pair{capture, CaptureFormat::header() + line("01:47:00.000", "COM1", "KNX", knxOn)},
+              std::pair{other, QByteArray("1,1\r\n")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        QCOMPARE(CaptureReplay::checkFile(capture), std::nullopt);
+        QVERIFY(CaptureReplay::checkFile(other).value_or(QString()).contains(
+            QStringLiteral("not a bus capture")));
+        QVERIFY(CaptureReplay::checkFile(dir.filePath(QStringLiteral("gone.txt"))).has_value());
     }
 
     void malformedLinesAreReportedAndSkipped_data()

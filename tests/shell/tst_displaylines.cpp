@@ -1,4 +1,5 @@
 #include "displaylines.h"
+#include "eventlog.h"
 #include "logtext.h"
 
 #include <QTest>
@@ -60,6 +61,48 @@ private slots:
             QVERIFY2(display.start(line) <= pos && pos <= display.end(line) + 2,
                      qPrintable(QString::number(pos)));
         }
+        for (qint64 line = 0; line < display.count(); ++line)
+            QCOMPARE(display.lineAt(display.start(line)), line);
+    }
+
+    // The console's last line, still open when the tool writes a line of its own, is ended on screen
+    // before it; the log keeps the bytes as written.
+    void consoleLineEndsBeforeTheNextLogLine_data()
+    {
+        // Each write: "c:" the console's text, "p:" a log line, "t:" text that continues the line.
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        using L = QList<QByteArray>;
+        QTest::newRow("prompt, then a line")
+            << L{"c:ver> ", "p:UDP CHANNEL CLOSED"} << L{"ver> ", "UDP CHANNEL CLOSED", ""};
+        QTest::newRow("lines, prompt, line") << L{"c:a\r\nb> ", "p:X"} << L{"a", "b> ", "X", ""};
+        QTest::newRow("console line ended") << L{"c:ok\r\n", "p:X"} << L{"ok", "X", ""};
+        QTest::newRow("bare CR") << L{"c:p\r", "p:X"} << L{"p", "X", ""};
+        QTest::newRow("console in pieces") << L{"c:ab", "c:cd", "p:X", "c:e"} << L{"abcd", "X", "e"};
+        QTest::newRow("CR first in the next line") << L{"c:ab", "p:\rX"} << L{"ab", "", "X", ""};
+        // Progress marks are the tool's own text: the line they leave open is continued.
+        QTest::newRow("not the console") << L{"t:kkk", "p:End..."} << L{"kkkEnd...", ""};
+    }
+    void consoleLineEndsBeforeTheNextLogLine()
+    {
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QList<QByteArray>, lines);
+        EventLog log;
+        DisplayLines display(log.text());
+        QByteArray written;
+        for (const QByteArray &write : writes) {
+            const QByteArray text = write.mid(2);
+            if (write.startsWith("c:"))
+                log.LogPrintConsole(text);
+            else if (write.startsWith("p:"))
+                log.LogPrint(text);
+            else
+                log.LogPrintCont(text);
+            written += text + (write.startsWith("p:") ? "\r\n" : "");
+            display.update(log.consoleBreaks());
+        }
+        QCOMPARE(log.toBytes(), written);
+        QCOMPARE(shownLines(log.text(), display), lines);
         for (qint64 line = 0; line < display.count(); ++line)
             QCOMPARE(display.lineAt(display.start(line)), line);
     }

@@ -28,6 +28,32 @@ private slots:
         QCOMPARE(LogDisplay::cellText(bytes).size(), bytes.size());
     }
 
+    // A console's backspace erases on screen as on its own terminal.
+    void terminalText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<int>>("cells");
+        QTest::newRow("no backspace") << QByteArray("ab") << QStringLiteral("ab") << QList<int>{0, 1};
+        QTest::newRow("typing erased") << QByteArray("verx\b \bsion") << QStringLiteral("version")
+                                       << QList<int>{0, 1, 2, 3, 3, 3, 3, 3, 4, 5, 6};
+        QTest::newRow("backspace only moves back")
+            << QByteArray("abc\b\b") << QStringLiteral("abc") << QList<int>{0, 1, 2, 2, 1};
+        QTest::newRow("not before the first cell")
+            << QByteArray("\b\bx") << QStringLiteral("x") << QList<int>{0, 0, 0};
+        QTest::newRow("other control bytes as dots")
+            << QByteArray("a\x1b\bb") << QStringLiteral("ab") << QList<int>{0, 1, 1, 1};
+    }
+    void terminalText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QList<int>, cells);
+        std::vector<int> cellOf;
+        QCOMPARE(LogDisplay::terminalText(bytes, &cellOf), shown);
+        QCOMPARE(QList<int>(cellOf.begin(), cellOf.end()), cells);
+    }
+
     void coloursAreBlueGreenRed()
     {
         QCOMPARE(LogDisplay::colour(0), QColor(0, 0, 0));
