@@ -21,6 +21,11 @@ QByteArray shown(const QByteArray &reply)
     return reply.size() > longest ? text + "..." : text;
 }
 
+QByteArray rowCount(int rows)
+{
+    return QByteArray::number(rows) + (rows == 1 ? " row" : " rows");
+}
+
 } // namespace
 
 ConfigLink::ConfigLink(EventLog &log, DeviceTable &table, TapPctBox &tapPct, QObject *parent)
@@ -65,6 +70,7 @@ void ConfigLink::open(const QString &host, int state)
     closeLink();
     m_tcpState = state;
     m_active = true;
+    m_rowsDone = 0;
     // Logged before the connection starts, so that a failure reported at once follows it.
     m_log.LogPrint("Open TCP socket on " + host.toLatin1() + " port " + QByteArray::number(m_port));
     m_watchdog.start();
@@ -79,6 +85,7 @@ void ConfigLink::onConnected()
     if (m_tcpState == SetupWaiting) {
         m_tcpState = Idle;
         m_log.LogPrint(m_tcpCommand);
+        m_setupSent = true;
         send(m_tcpCommand);
     } else if (m_tcpState == Downloading) {
         m_log.LogPrint("> download...");
@@ -88,6 +95,7 @@ void ConfigLink::onConnected()
         // A table without device rows is done once the header is acknowledged.
         if (m_table.rows() <= 1)
             m_tcpState = Idle;
+        m_uploading = true;
         send(uploadHeader(m_shuttersInPercent));
     }
 }
@@ -118,10 +126,17 @@ void ConfigLink::handleAll(const QList<QByteArray> &messages)
 void ConfigLink::handle(const QByteArray &message)
 {
     if (m_tcpState == Idle) {
+        if (m_setupSent)
+            m_log.LogPrint("TCP setup: the gateway replied " + shown(message));
+        else if (m_uploading && message.startsWith(acknowledged))
+            m_log.LogPrint("upload complete: " + rowCount(m_rowsDone));
+        else if (m_uploading)
+            m_log.LogPrint("TCP upload: the gateway replied " + shown(message));
         closeLink();
     } else if (m_tcpState == Downloading) {
         if (message.startsWith(endOfDevices)) {
             m_tcpState = Idle;
+            m_log.LogPrint("download complete: " + rowCount(m_rowsDone));
             closeLink();
         } else {
             getRowDevice(message);
@@ -182,6 +197,8 @@ void ConfigLink::send(const QByteArray &message)
 void ConfigLink::closeLink()
 {
     m_active = false;
+    m_setupSent = false;
+    m_uploading = false;
     m_watchdog.stop();
     m_heldTimer.stop();
     m_splitter.clear();
@@ -198,6 +215,7 @@ void ConfigLink::getRowDevice(const QByteArray &text)
     m_log.LogPrint(">> get row device " + device);
     if (device.isEmpty())
         return;
+    ++m_rowsDone;
     const QByteArray type = getKeyValue(text, typeKey);
     const QByteArray maxp = getKeyValue(text, maxpKey);
     const QByteArray descr = getKeyValue(text, descrKey);
@@ -233,6 +251,7 @@ void ConfigLink::sendRowDevice()
     m_log.LogPrint(">> send row device " + line + adrs);
     send(rowRecord(line + adrs, type, maxp, descr));
     ++m_tcpState;
+    ++m_rowsDone;
     if (m_tcpState > m_table.rows() - 1)
         m_tcpState = Idle;
 }

@@ -97,5 +97,8 @@ private:
     QByteArray m_tcpCommand;
     bool m_shuttersInPercent = false; // the box as the upload header told it
     bool m_active = false;
+    bool m_setupSent = false; // the gateway's reply to a setup command is logged
+    bool m_uploading = false; // the last "#ok" of an upload completes it
+    int m_rowsDone = 0;       // rows read by a download or sent by an upload
     bool m_closing = false;
 };

@@ -166,7 +166,8 @@ private slots:
         QCOMPARE(tool.log.toBytes(), tool.opening() + "> download...\r\n"
                                                       ">> get row device 0B13\r\n"
                                                       ">> get row device 0B21\r\n"
-                                                      ">> get row device 123\r\n");
+                                                      ">> get row device 123\r\n"
+                                                      "download complete: 3 rows\r\n");
         QCOMPARE(tool.deviceRows(), downloadedRows());
         QVERIFY(tool.box.ticked);
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
@@ -241,7 +242,8 @@ private slots:
                  true);
         for (const QByteArray &line : tool.log.toBytes().split('\n')) {
             QVERIFY2(line.isEmpty() || line.startsWith("Open TCP") || line.startsWith("TCP ") ||
-                         line.startsWith("> download") || line.startsWith(">> get row device "),
+                         line.startsWith("> download") || line.startsWith(">> get row device ") ||
+                         line.startsWith("download complete: "),
                      line.left(60).constData());
         }
         QCOMPARE(rowText(tool.table, 0).left(10), QStringLiteral("Line|Adrs|"));
@@ -282,7 +284,8 @@ private slots:
         QCOMPARE(peer.received, sent);
         QCOMPARE(tool.log.toBytes(), tool.opening() + ">> send row device 0B13\r\n"
                                                       ">> send row device 0B21\r\n"
-                                                      ">> send row device 0B31\r\n");
+                                                      ">> send row device 0B31\r\n"
+                                                      "upload complete: 3 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
         QTRY_COMPARE(peer.disconnects, 1);
         QCOMPARE(tool.box.ticked, ticked);
@@ -333,7 +336,7 @@ private slots:
         tool.link.startUpload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(peer.received, Messages{"#putdevice {}"});
-        QCOMPARE(tool.log.toBytes(), tool.opening());
+        QCOMPARE(tool.log.toBytes(), tool.opening() + "upload complete: 0 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
     }
 
@@ -398,7 +401,8 @@ private slots:
         QTest::newRow("80Mhz") << ConfigMessages::setup80;
         QTest::newRow("160Mhz") << ConfigMessages::setup160;
     }
-    // The command goes out once the connection is up; any reply at all ends the conversation.
+    // The command goes out once the connection is up; any reply at all ends the conversation, and is
+    // logged.
     void setup()
     {
         QFETCH(QByteArray, command);
@@ -410,7 +414,8 @@ private slots:
         QCOMPARE(tool.link.tcpCommand(), command);
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(peer.received, Messages{command});
-        QCOMPARE(tool.log.toBytes(), tool.opening() + command + "\r\n");
+        QCOMPARE(tool.log.toBytes(),
+                 tool.opening() + command + "\r\nTCP setup: the gateway replied anything\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
         QTRY_COMPARE(peer.disconnects, 1);
     }
@@ -486,7 +491,8 @@ private slots:
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(peer.connections, 2);
         QCOMPARE(peer.received, (Messages{"#getdevices {}", R"(#putdevice {"coverpct":"false"})"}));
-        QCOMPARE(tool.log.toBytes(), tool.opening() + "> download...\r\n" + tool.opening());
+        QCOMPARE(tool.log.toBytes(),
+                 tool.opening() + "> download...\r\n" + tool.opening() + "upload complete: 0 rows\r\n");
         QTRY_COMPARE(peer.disconnects, 2);
     }
 };

@@ -1,5 +1,6 @@
 #include "configlinktool.h"
 #include "configmessages.h"
+#include "qtwarnings.h"
 #include "simprocess.h"
 #include "simtranscript.h"
 
@@ -49,6 +50,7 @@ class TestConfigLinkSim : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // Upload three rows, then download them back: a 3-character identifier, an empty maxp, and type 9
     // when the box was ticked; once record by record, once with the simulator gluing the whole download
     // (records and "#eof") into one write.
@@ -77,7 +79,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!uploader.link.isOpen(), 10000);
         QCOMPARE(uploader.log.toBytes(), uploader.opening() + ">> send row device 0B13\r\n"
                                                               ">> send row device 0B5\r\n"
-                                                              ">> send row device 0C21\r\n");
+                                                              ">> send row device 0C21\r\n"
+                                                              "upload complete: 3 rows\r\n");
         const Messages upload{
             ticked ? "#putdevice {}" : R"(#putdevice {"coverpct":"false"})",
             R"(#putdevice {"device":"0B13","type":"1","maxp":"100","descr":"kitchen"})",
@@ -92,7 +95,8 @@ private slots:
         QCOMPARE(downloader.log.toBytes(), downloader.opening() + "> download...\r\n"
                                                                   ">> get row device 0B13\r\n"
                                                                   ">> get row device 0B5\r\n"
-                                                                  ">> get row device 0C21\r\n");
+                                                                  ">> get row device 0C21\r\n"
+                                                                  "download complete: 3 rows\r\n");
         // An identifier shorter than four characters is the address on line 0B.
         QCOMPARE(downloader.deviceRows(),
                  (QStringList{"0B|13||LUCE|kitchen|||||||100", "0B|0B5||TAP|bedroom window|||||||",
@@ -110,7 +114,7 @@ private slots:
         Tool tool(gateway.sim);
         tool.link.startUpload(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
-        QCOMPARE(tool.log.toBytes(), tool.opening());
+        QCOMPARE(tool.log.toBytes(), tool.opening() + "upload complete: 0 rows\r\n");
         QCOMPARE(gateway.transcript().received("tcp"), Messages{R"(#putdevice {"coverpct":"false"})"});
         QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
@@ -129,7 +133,7 @@ private slots:
         Tool tool(gateway.sim);
         tool.link.startSetup(QStringLiteral("127.0.0.1"), command);
         QTRY_VERIFY_WITH_TIMEOUT(!tool.link.isOpen(), 10000);
-        QCOMPARE(tool.log.toBytes(), tool.opening() + command + "\r\n");
+        QCOMPARE(tool.log.toBytes(), tool.opening() + command + "\r\nTCP setup: the gateway replied #ok\r\n");
         QCOMPARE(gateway.transcript().received("tcp"), Messages{command});
         QVERIFY2(gateway.sim.protocolErrors() == 0, gateway.sim.errors().constData());
     }
