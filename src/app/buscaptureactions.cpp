@@ -8,6 +8,7 @@
 #include "savefileprompt.h"
 #include "settings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QWidget>
 
@@ -33,9 +34,13 @@ void BusCaptureActions::recordClicked(QWidget *parent)
         m_log.LogPrint(QStringLiteral("END recording the bus: %1 frames").arg(m_recorder.framesRecorded()));
         return;
     }
-    const QString path =
-        askSaveFile(parent, m_settings, m_prompts, captureDirKey,
-                    {QStringLiteral("Record bus"), {}, QStringLiteral("txt"), captureFilter});
+    const QString path = askSaveFile(
+        parent, m_settings, m_prompts, captureDirKey,
+        {QStringLiteral("Record bus"),
+         {},
+         QStringLiteral("txt"),
+         captureFilter,
+         QDateTime::currentDateTime().toString(QStringLiteral("'bus-capture-'yyyyMMdd-HHmm'.txt'"))});
     if (path.isEmpty())
         return;
     if (const auto failure = m_recorder.start(path)) {
@@ -91,6 +96,11 @@ void BusCaptureActions::replayClicked(QWidget *parent)
                     {QStringLiteral("Replay bus"), {}, QStringLiteral("txt"), captureFilter});
     if (path.isEmpty())
         return;
+    if (const auto failure = CaptureReplay::checkFile(path)) {
+        m_prompts.message(parent, QStringLiteral("The capture %1 cannot be replayed: %2")
+                                      .arg(QDir::toNativeSeparators(path), *failure));
+        return;
+    }
     const std::optional<ReplayPace> pace = m_prompts.replayPace(parent, path);
     if (!pace)
         return;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "appstate.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
-struct AppState;
 class BusHealth;
 class GatewayLink;
 class LinkWatch;
@@ -25,9 +27,22 @@ public:
     BusStatusBar(QStatusBar &bar, const AppState &state, const BusHealth &health, GatewayLink &link,
                  const LinkWatch *watch);
 
+    // What runs beside the link, which the link's state alone does not tell.
+    struct Activity
+    {
+        std::function<bool()> firmwareUpdate;
+        std::function<bool()> replaying;
+        std::function<bool()> recording;
+    };
+    void setActivity(Activity activity) { m_activity = std::move(activity); }
+
     void refresh();
+    // The bus the gateway serves, or the one it last reported once the channel has closed.
+    BusMode lastBus() const { return m_lastBus; }
 
 private:
+    QString stateText() const;
+
     QLabel *addLabel(QStatusBar &bar, const char *name, bool stretch = false);
 
     const AppState &m_state;
@@ -39,5 +54,9 @@ private:
     QLabel *m_linkState;
     QLabel *m_rate;
     QLabel *m_faults;
+    QLabel *m_recording;
     QTimer m_timer;
+    Activity m_activity;
+    // The bus the gateway last said it serves: closing the channel forgets it, the operator still wants it.
+    BusMode m_lastBus = BusMode::Unknown;
 };

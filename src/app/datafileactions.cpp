@@ -2,6 +2,7 @@
 
 #include "chosenfolder.h"
 #include "datafile.h"
+#include "eventlog.h"
 #include "prompts.h"
 #include "settings.h"
 
@@ -11,8 +12,8 @@ namespace {
 const QString dataDirKey = QStringLiteral("DataDir");
 }
 
-DataFileActions::DataFileActions(Settings &settings, Prompts &prompts, DeviceTable &table)
-    : m_settings(settings), m_prompts(prompts), m_table(table)
+DataFileActions::DataFileActions(Settings &settings, Prompts &prompts, DeviceTable &table, EventLog &log)
+    : m_settings(settings), m_prompts(prompts), m_table(table), m_log(log)
 {}
 
 QString DataFileActions::chooseFile(QWidget *parent, Purpose purpose)
@@ -24,8 +25,8 @@ QString DataFileActions::chooseFile(QWidget *parent, Purpose purpose)
     question.folder = m_settings.value(dataDirKey);
     question.defaultSuffix = QStringLiteral("txt");
     question.filter = QStringLiteral("*.txt");
-    // A data file is simply replaced, as the operator has always known it.
-    question.confirmOverwrite = false;
+    // Another file is not replaced without the usual question.
+    question.confirmOverwrite = purpose == Purpose::Save;
     const QString path = purpose == Purpose::Save ? m_prompts.saveFileName(parent, question)
                                                   : m_prompts.openFileName(parent, question);
     if (!path.isEmpty())
@@ -33,27 +34,49 @@ QString DataFileActions::chooseFile(QWidget *parent, Purpose purpose)
     return path;
 }
 
-void DataFileActions::save(QWidget *parent)
+bool DataFileActions::save(QWidget *parent)
 {
-    run(parent, Purpose::Save);
+    return run(parent, Purpose::Save);
 }
 
 void DataFileActions::load(QWidget *parent)
 {
-    run(parent, Purpose::Load);
+    if (mayDropTable(parent, QStringLiteral("The device table has changes that are not saved. Save them "
+                                            "before another table is loaded?")))
+        run(parent, Purpose::Load);
 }
 
-void DataFileActions::run(QWidget *parent, Purpose purpose)
+bool DataFileActions::mayDropTable(QWidget *parent, const QString &question)
+{
+    if (!m_saved.unsaved())
+        return true;
+    switch (m_prompts.unsavedChanges(parent, question)) {
+    case Prompts::Unsaved::Save:
+        return save(parent);
+    case Prompts::Unsaved::Discard:
+        return true;
+    case Prompts::Unsaved::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool DataFileActions::run(QWidget *parent, Purpose purpose)
 {
     const QString path = chooseFile(parent, purpose);
     if (path.isEmpty())
-        return;
+        return false;
     const bool saving = purpose == Purpose::Save;
     const DataFileStatus status = saving ? DataFileWrite(m_table, path) : DataFileRead(m_table, path);
-    if (status.ok)
-        return;
+    if (status.ok) {
+        m_saved.markSaved();
+        if (saving)
+            m_log.LogPrint(QStringLiteral("data saved to ") + QDir::toNativeSeparators(path));
+        return true;
+    }
     const QString text = saving
                              ? QStringLiteral("Could not save the data file %1: %2")
                              : QStringLiteral("Could not load the data file %1: %2. The table is unchanged.");
     m_prompts.message(parent, text.arg(QDir::toNativeSeparators(path), status.reason));
+    return false;
 }

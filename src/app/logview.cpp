@@ -30,7 +30,7 @@ const QColor markColour(255, 226, 84);
 LogView::LogView(const EventLog &log, QWidget *parent)
     : QAbstractScrollArea(parent), m_log(log), m_lines(log.text())
 {
-    m_lines.update();
+    m_lines.update(m_log.consoleBreaks());
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -81,7 +81,7 @@ void LogView::updateScrollRanges()
 
 void LogView::onAppended()
 {
-    m_lines.update();
+    m_lines.update(m_log.consoleBreaks());
     if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
         showNewText();
         viewport()->repaint();
@@ -157,6 +157,10 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
     const qint64 end = m_lines.end(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
     const QByteArray bytes = text.mid(start, end - start);
+    if (bytes.contains('\b')) {
+        paintTerminalLine(painter, bytes, start, x0, y);
+        return;
+    }
     QString shown = LogDisplay::cellText(bytes);
     // A CR left in a line (one of several in a row, or one at the very end that waits for the next byte)
     // shows as a blank: on screen a CR ends or returns a line, it is no character.
@@ -194,6 +198,27 @@ void LogView::paintLine(QPainter &painter, qint64 line, int y)
                              shown.mid(cuts[k] - start, cuts[k + 1] - cuts[k]));
         }
     }
+}
+
+void LogView::paintTerminalLine(QPainter &painter, const QByteArray &bytes, qint64 start, qreal x0, int y)
+{
+    // A console's line with backspaces in it, shown as the console's own screen shows it; the selection
+    // follows the cells its bytes went to.
+    std::vector<int> cellOf;
+    QString shown = LogDisplay::terminalText(bytes, &cellOf);
+    shown.replace(u'\r', u' ');
+    const qint64 end = start + bytes.size();
+    const qint64 selFrom = qBound(start, qMin(m_anchor, m_position), end);
+    const qint64 selTo = qBound(start, qMax(m_anchor, m_position), end);
+    if (selTo > selFrom) {
+        const int left = cellOf[std::size_t(selFrom - start)];
+        const int right = cellOf[std::size_t(selTo - start - 1)] + 1;
+        if (right > left)
+            painter.fillRect(QRectF(x0 + left * m_charWidth, y, (right - left) * m_charWidth, m_lineHeight),
+                             palette().highlight());
+    }
+    painter.setPen(LogDisplay::colour(m_log.colourRuns(start, end).front().colour));
+    painter.drawText(QPointF(x0, y + m_ascent), shown);
 }
 
 void LogView::paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y)

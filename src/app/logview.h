@@ -74,6 +74,7 @@ private:
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
     void paintLine(QPainter &painter, qint64 line, int y);
+    void paintTerminalLine(QPainter &painter, const QByteArray &bytes, qint64 start, qreal x0, int y);
     void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
 
     const EventLog &m_log;

@@ -6,6 +6,7 @@
 #include "findbar.h"
 #include "firmwareactions.h"
 #include "firmwareprogress.h"
+#include "gatewayaddress.h"
 #include "gridprinter.h"
 #include "logfile.h"
 #include "logprinter.h"
@@ -15,9 +16,11 @@
 #include "savefileprompt.h"
 #include "serialdevicesdialog.h"
 #include "settings.h"
+#include "userguide.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -103,6 +106,10 @@ constexpr Place checkTapPctPlace{360, 8280, 1335, 375};
 constexpr Place firmwareProgressPlace{7560, 8280, 4455, 375};
 constexpr int windowWidth = 15000;
 constexpr int windowHeight = 10000;
+// The client area that keeps every control in sight: the log's right edge and the bottom of "tapparelle %",
+// each with the grid's margin beyond it.
+constexpr int smallestClientWidth = richPlace.left + richPlace.width + gridPlace.left;
+constexpr int smallestClientHeight = checkTapPctPlace.top + checkTapPctPlace.height + gridPlace.top;
 
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -127,6 +134,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
     createLogMenus();
     createCaptureMenus();
     createLiveView();
+    createHelpMenu();
     lockWhileFirmwareRuns();
     startUp();
 }
@@ -199,6 +207,7 @@ void MainWindow::createControls()
     connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_link.setGatewayAddress(text);
         m_settings.setValue(QStringLiteral("UDP_IP4"), text);
+        showAddressCheck(text);
     });
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
     // The operator taking the link ends any reconnecting first, so that no ping holds the port.
@@ -228,23 +237,24 @@ void MainWindow::createControls()
     m_commands.setBeforeSend([this] { m_loop.handleReceived(); });
     connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
     connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
-    connect(m_cmdExit, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The last window closing ends the tool, after closeEvent has asked what would be lost.
+    connect(m_cmdExit, &QPushButton::clicked, this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void MainWindow::createMenus()
 {
-    QMenu *comm = menuBar()->addMenu(QStringLiteral("Communication"));
+    QMenu *comm = menuBar()->addMenu(QStringLiteral("&Communication"));
     comm->setObjectName(QStringLiteral("Comm"));
     const struct
     {
         const char *name;
         const char *caption;
         qint16 port;
-    } channels[] = {{"Comm_1", "COM1", 1},
-                    {"Comm_2", "COM2", 2},
-                    {"Comm_3", "COM3", 3},
-                    {"Comm_4", "COM4", 4},
-                    {"Udp_connection", "UDP", CommPort::Udp}};
+    } channels[] = {{"Comm_1", "COM&1", 1},
+                    {"Comm_2", "COM&2", 2},
+                    {"Comm_3", "COM&3", 3},
+                    {"Comm_4", "COM&4", 4},
+                    {"Udp_connection", "&UDP", CommPort::Udp}};
     for (const auto &channel : channels) {
         QAction *action = comm->addAction(QLatin1String(channel.caption));
         action->setObjectName(QLatin1String(channel.name));
@@ -254,32 +264,52 @@ void MainWindow::createMenus()
         m_channelActions.append(action);
     }
     comm->addSeparator();
-    QAction *devices = comm->addAction(QStringLiteral("Serial devices..."));
+    QAction *devices = comm->addAction(QStringLiteral("Serial &devices..."));
     devices->setObjectName(QStringLiteral("SerialDevicesMenu"));
     connect(devices, &QAction::triggered, this, &MainWindow::chooseSerialDevices);
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FILE"));
     const auto addEntry = [this](QMenu *menu, const char *name, const QString &caption, auto handler) {
         QAction *action = menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, handler);
     };
-    addEntry(file, "LoadDataMenu", QStringLiteral("Load data"), [this] { m_dataFile.load(this); });
-    addEntry(file, "SaveDataMenu", QStringLiteral("Save data"), [this] { m_dataFile.save(this); });
+    addEntry(file, "LoadDataMenu", QStringLiteral("&Load data"), [this] { m_dataFile.load(this); });
+    addEntry(file, "SaveDataMenu", QStringLiteral("&Save data"), [this] { m_dataFile.save(this); });
     file->addSeparator();
     // The configuration link takes the gateway's address from the UDP box when an action starts.
-    addEntry(file, "DownloadMenu", QStringLiteral("Download data"),
-             [this] { m_configLink.startDownload(m_udpText->text()); });
-    addEntry(file, "UploadMenu", QStringLiteral("Upload data"),
-             [this] { m_configLink.startUpload(m_udpText->text()); });
+    addEntry(file, "DownloadMenu", QStringLiteral("&Download data"), [this] {
+        if (m_dataFile.mayDropTable(this,
+                                    QStringLiteral("The device table has changes that are not saved. "
+                                                   "Save them before the gateway's table replaces it?")))
+            m_configLink.startDownload(m_udpText->text());
+    });
+    addEntry(file, "UploadMenu", QStringLiteral("&Upload data"), [this] {
+        const int rows = m_table.rows() - 1;
+        if (m_prompts.confirm(this,
+                              QStringLiteral("Send %1 %2 to the gateway at %3? Its device table will be "
+                                             "replaced.")
+                                  .arg(rows)
+                                  .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                                  .arg(m_udpText->text())))
+            m_configLink.startUpload(m_udpText->text());
+    });
 
-    QMenu *system = menuBar()->addMenu(QStringLiteral("System"));
+    QMenu *system = menuBar()->addMenu(QStringLiteral("&System"));
     system->setObjectName(QStringLiteral("SYSTEM"));
-    addEntry(system, "Speed80Menu", QStringLiteral("80Mhz"),
-             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup80); });
-    addEntry(system, "Speed160Menu", QStringLiteral("160Mhz"),
-             [this] { m_configLink.startSetup(m_udpText->text(), ConfigMessages::setup160); });
+    // Reclocking the gateway's processor is not done on a slip of the mouse.
+    const auto setClock = [this](int megahertz, const QByteArray &command) {
+        if (m_prompts.confirm(this,
+                              QStringLiteral("Change the processor clock of the gateway at %1 to %2 MHz?")
+                                  .arg(m_udpText->text())
+                                  .arg(megahertz)))
+            m_configLink.startSetup(m_udpText->text(), command);
+    };
+    addEntry(system, "Speed80Menu", QStringLiteral("&80Mhz"),
+             [setClock] { setClock(80, ConfigMessages::setup80); });
+    addEntry(system, "Speed160Menu", QStringLiteral("&160Mhz"),
+             [setClock] { setClock(160, ConfigMessages::setup160); });
 }
 
 void MainWindow::lockWhileFirmwareRuns()
@@ -302,20 +332,20 @@ void MainWindow::createLogMenus()
 {
     QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("FILE"));
     file->addSeparator();
-    QAction *save = file->addAction(QStringLiteral("Save log..."));
+    QAction *save = file->addAction(QStringLiteral("Save l&og..."));
     save->setObjectName(QStringLiteral("SaveLogMenu"));
     connect(save, &QAction::triggered, this, &MainWindow::saveLog);
 
-    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("VIEW"));
-    QAction *timestamps = view->addAction(QStringLiteral("Timestamps"));
+    QAction *timestamps = view->addAction(QStringLiteral("&Timestamps"));
     timestamps->setObjectName(QStringLiteral("TimestampsMenu"));
     timestamps->setCheckable(true);
     // Before start-up writes its first line.
     timestamps->setChecked(m_settings.value(timestampsKey) == QLatin1String("1"));
     m_log.setTimestamps(timestamps->isChecked());
     connect(timestamps, &QAction::toggled, this, &MainWindow::setTimestamps);
-    QAction *find = view->addAction(QStringLiteral("Find in log..."));
+    QAction *find = view->addAction(QStringLiteral("&Find in log..."));
     find->setObjectName(QStringLiteral("FindMenu"));
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, m_findBar, &FindBar::open);
@@ -336,9 +366,9 @@ void MainWindow::createCaptureMenus()
         });
         connect(&m_busCapture, changed, action, &QAction::setChecked);
     };
-    addToggle("RecordBusMenu", QStringLiteral("Record bus..."), &BusCaptureActions::recordClicked,
+    addToggle("RecordBusMenu", QStringLiteral("Record &bus..."), &BusCaptureActions::recordClicked,
               &BusCaptureActions::recordingChanged);
-    addToggle("ReplayBusMenu", QStringLiteral("Replay bus..."), &BusCaptureActions::replayClicked,
+    addToggle("ReplayBusMenu", QStringLiteral("Re&play bus..."), &BusCaptureActions::replayClicked,
               &BusCaptureActions::replayingChanged);
     // What would use the link, the log or the table beside a replay waits for its end.
     connect(&m_busCapture, &BusCaptureActions::replayingChanged, this, [this](bool on) {
@@ -364,11 +394,19 @@ void MainWindow::createLiveView()
             [this](const QModelIndex &, int first) { m_activity.removeFrom(first + 1); });
 
     m_statusBar = new BusStatusBar(*statusBar(), m_state, m_health, m_link, &m_watch);
+    // A row's Line and Adrs are a group address on the bus the gateway serves or last reported.
+    m_highlighter->setKnx([this] {
+        return m_state.busMode == BusMode::Knx ||
+               (m_state.busMode == BusMode::Unknown && m_statusBar->lastBus() == BusMode::Knx);
+    });
+    m_statusBar->setActivity({[this] { return m_firmwareUpdate.busy(); },
+                              [this] { return m_busCapture.replaying(); },
+                              [this] { return m_busCapture.recording(); }});
     statusBar()->setSizeGripEnabled(false);
 
     QMenu *comm = menuBar()->findChild<QMenu *>(QStringLiteral("Comm"));
     comm->addSeparator();
-    QAction *reconnect = comm->addAction(QStringLiteral("Reconnect automatically"));
+    QAction *reconnect = comm->addAction(QStringLiteral("&Reconnect automatically"));
     reconnect->setObjectName(QStringLiteral("ReconnectMenu"));
     reconnect->setCheckable(true);
     // On unless the operator has turned it off.
@@ -376,6 +414,31 @@ void MainWindow::createLiveView()
     m_watch.setReconnect(reconnect->isChecked());
     connect(reconnect, &QAction::toggled, this, &MainWindow::setReconnect);
     connect(&m_watch, &LinkWatch::retryingChanged, m_statusBar, &BusStatusBar::refresh);
+}
+
+void MainWindow::createHelpMenu()
+{
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HELP"));
+    QAction *guide = help->addAction(QStringLiteral("&User guide"));
+    guide->setObjectName(QStringLiteral("UserGuideMenu"));
+    guide->setShortcut(QKeySequence::HelpContents);
+    connect(guide, &QAction::triggered, this, &MainWindow::showUserGuide);
+    QAction *about = help->addAction(QStringLiteral("&About Ponteva"));
+    about->setObjectName(QStringLiteral("AboutMenu"));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::showUserGuide()
+{
+    const QString guide = UserGuide::find(QCoreApplication::applicationDirPath());
+    if (guide.isEmpty()) {
+        m_prompts.message(this, QStringLiteral("The user guide is not installed; it is looked for at %1.")
+                                    .arg(UserGuide::candidates(QCoreApplication::applicationDirPath())
+                                             .join(QStringLiteral(" and "))));
+        return;
+    }
+    m_prompts.showDocument(this, QStringLiteral("Ponteva user guide"), guide);
 }
 
 void MainWindow::setReconnect(bool on)
@@ -396,12 +459,15 @@ void MainWindow::saveLog()
                                      {QStringLiteral("Save log"),
                                       {},
                                       QStringLiteral("txt"),
-                                      QStringLiteral("Log files (*.txt *.log);;All files (*)")});
+                                      QStringLiteral("Log files (*.txt *.log);;All files (*)"),
+                                      QStringLiteral("ponteva-log.txt")});
     if (path.isEmpty())
         return;
     if (const auto failure = LogFile::save(m_log.text(), path))
         m_prompts.message(this, QStringLiteral("The log could not be saved to %1: %2")
                                     .arg(QDir::toNativeSeparators(path), *failure));
+    else
+        m_log.LogPrint(QStringLiteral("log saved to ") + QDir::toNativeSeparators(path));
 }
 
 void MainWindow::startUp()
@@ -432,9 +498,25 @@ void MainWindow::startUp()
     emit m_udpText->textChanged(m_udpText->text());
 
     DeviceTableLayout::apply(m_table, *m_grid);
+    m_dataFile.markSaved();
+    // Set before the window exists: a later change of its size limits makes some platforms warn.
+    setMinimumSize(twipsX(smallestClientWidth), twipsY(smallestClientHeight) +
+                                                    menuBar()->sizeHint().height() +
+                                                    statusBar()->sizeHint().height());
     resize(twipsX(windowWidth), twipsY(windowHeight));
     placeControls();
     m_grid->viewport()->update();
+}
+
+void MainWindow::showAddressCheck(const QString &text)
+{
+    // An empty box is not yet a mistake; opening the channel says so in the log.
+    const bool wrong = !text.isEmpty() && !GatewayAddress::isValid(text);
+    QPalette palette = QApplication::palette(m_udpText);
+    if (wrong)
+        palette.setColor(QPalette::Text, Qt::red);
+    m_udpText->setPalette(palette);
+    m_udpText->setToolTip(wrong ? GatewayAddress::problem(text) : QString());
 }
 
 void MainWindow::chooseChannel(qint16 commPort)
@@ -496,7 +578,14 @@ void MainWindow::showAbout()
 void MainWindow::printLog()
 {
     LogPrinter pages(m_log, m_rich->font());
-    m_printRun.print(this, QStringLiteral("Ponteva log"), pages);
+    logPrinted(QByteArray("log"), m_printRun.print(this, QStringLiteral("Ponteva log"), pages));
+}
+
+void MainWindow::logPrinted(const QByteArray &what, const PrintResult &result)
+{
+    if (result.outcome == PrintResult::Printed)
+        m_log.LogPrint(what + " printed to " + result.destination.toLocal8Bit() + ": " +
+                       QByteArray::number(result.pages) + (result.pages == 1 ? " page" : " pages"));
 }
 
 QList<qreal> MainWindow::gridColumnWidths() const
@@ -510,7 +599,8 @@ QList<qreal> MainWindow::gridColumnWidths() const
 void MainWindow::printGrid()
 {
     GridPrinter pages(m_table, gridColumnWidths(), m_grid->font());
-    m_printRun.print(this, QStringLiteral("Ponteva device table"), pages);
+    logPrinted(QByteArray("device table"),
+               m_printRun.print(this, QStringLiteral("Ponteva device table"), pages));
 }
 
 void MainWindow::setCaption(const QString &caption)
@@ -571,6 +661,26 @@ void MainWindow::showCurrentCell()
         m_grid->selectionModel()->clearCurrentIndex();
     m_grid->setAutoScroll(autoScroll);
     m_syncingCell = false;
+}
+
+bool MainWindow::mayExit()
+{
+    if (m_firmwareUpdate.busy()) {
+        if (!m_prompts.confirm(this, QStringLiteral("A firmware update is running: the gateway is only half "
+                                                    "written. Stop the update and exit?")))
+            return false;
+        m_firmwareUpdate.cancel();
+    }
+    return m_dataFile.mayDropTable(
+        this, QStringLiteral("The device table has changes that are not saved. Save them before exiting?"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (mayExit())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void MainWindow::showEvent(QShowEvent *event)

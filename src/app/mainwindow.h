@@ -61,6 +61,8 @@ public:
     // Selects the channel: 1 to 4 for COM1 to COM4, CommPort::Udp for UDP.
     void chooseChannel(qint16 commPort);
     void showAbout();
+    // Help > "User guide".
+    void showUserGuide();
     void chooseSerialDevices();
     GatewayLink &link() { return m_link; }
     ReceiveLoop &receiveLoop() { return m_loop; }
@@ -94,7 +96,12 @@ public:
     int twipsX(int twips) const;
     int twipsY(int twips) const;
 
+    // Exit and the window's close button: true when the window may close, after asking what would be lost
+    // (an update half written, a table not saved).
+    bool mayExit();
+
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -104,8 +111,12 @@ private:
     void createLogMenus();
     void createCaptureMenus();
     void createLiveView();
+    void createHelpMenu();
     void lockWhileFirmwareRuns();
     void placeLog(const QRect &area);
+    // Marks the address box when its text can be no gateway's address.
+    void showAddressCheck(const QString &text);
+    void logPrinted(const QByteArray &what, const PrintResult &result);
     void startUp();
     void restoreSerialDevices();
     void placeControls();
@@ -127,7 +138,7 @@ private:
     FirmwareUpdate m_firmwareUpdate{m_state, m_link, m_log, *this, m_loop};
     TapPctCheckBox m_tapPct;
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
-    DataFileActions m_dataFile{m_settings, m_prompts, m_table};
+    DataFileActions m_dataFile{m_settings, m_prompts, m_table, m_log};
     PrintRun m_printRun{m_settings, m_prompts};
     BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log,
                                    m_table,    m_rowTlg,  m_loop,  this};

@@ -1,11 +1,14 @@
 #include "printrun.h"
 
+#include "marginnotes.h"
 #include "printtarget.h"
 #include "prompts.h"
 #include "savefileprompt.h"
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
 
@@ -19,25 +22,37 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds progressDelay = 400ms;
 const QString pdfFolderKey = QStringLiteral("PrintDir");
 
+// "Ponteva log" is proposed as ponteva-log.pdf.
+QString pdfFileName(const QString &title)
+{
+    return title.toLower().replace(u' ', u'-') + QStringLiteral(".pdf");
+}
+
 } // namespace
 
 PrintRun::PrintRun(Settings &settings, Prompts &prompts) : m_settings(settings), m_prompts(prompts) {}
 
 std::unique_ptr<PrintTarget> PrintRun::chooseTarget(QWidget *parent, const QString &title)
 {
-    if (!m_pdfFile.isEmpty())
+    if (!m_pdfFile.isEmpty()) {
+        m_destination = QDir::toNativeSeparators(m_pdfFile);
         return std::make_unique<PdfFileTarget>(m_pdfFile, title);
+    }
     const QPrinterInfo printer = m_printerLookup();
-    if (!printer.isNull())
+    if (!printer.isNull()) {
+        m_destination = QStringLiteral("the printer ") + printer.printerName();
         return std::make_unique<PrinterTarget>(printer, title);
+    }
 
     const QString path = askSaveFile(parent, m_settings, m_prompts, pdfFolderKey,
                                      {QStringLiteral("Print to PDF file"),
                                       {},
                                       QStringLiteral("pdf"),
-                                      QStringLiteral("PDF files (*.pdf)")});
+                                      QStringLiteral("PDF files (*.pdf)"),
+                                      pdfFileName(title)});
     if (path.isEmpty())
         return nullptr;
+    m_destination = QDir::toNativeSeparators(path);
     return std::make_unique<PdfFileTarget>(path, title);
 }
 
@@ -68,7 +83,9 @@ PrintResult PrintRun::print(QWidget *parent, const QString &title, PageSource &p
                                                            : QEventLoop::ExcludeUserInputEvents);
         return !dialog.wasCanceled();
     };
-    result = printPages(*target, pages, progress);
+    MarginNotes noted(pages, title, QDateTime::currentDateTime());
+    result = printPages(*target, noted, progress);
+    result.destination = m_destination;
     dialog.close();
     if (result.outcome == PrintResult::Failed)
         m_prompts.message(parent, QStringLiteral("Printing failed: ") + result.error);

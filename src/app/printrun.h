@@ -33,11 +33,13 @@ public:
     bool printing() const { return m_printing; }
 
 private:
+    // Also names the target in m_destination.
     std::unique_ptr<PrintTarget> chooseTarget(QWidget *parent, const QString &title);
 
     Settings &m_settings;
     Prompts &m_prompts;
     QString m_pdfFile;
+    QString m_destination;
     std::function<QPrinterInfo()> m_printerLookup = [] { return QPrinterInfo::defaultPrinter(); };
     bool m_printing = false;
 };

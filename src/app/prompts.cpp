@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -17,6 +20,8 @@ QString askFileName(QWidget *parent, const Prompts::FileQuestion &question, QFil
 {
     QFileDialog dialog(parent, question.title, question.folder, question.filter);
     dialog.setAcceptMode(mode);
+    if (!question.fileName.isEmpty())
+        dialog.selectFile(question.fileName);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(question.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !question.confirmOverwrite);
@@ -52,6 +57,20 @@ bool DialogPrompts::confirm(QWidget *parent, const QString &text)
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
+Prompts::Unsaved DialogPrompts::unsavedChanges(QWidget *parent, const QString &text)
+{
+    switch (QMessageBox::warning(parent, QApplication::applicationName(), text,
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Save)) {
+    case QMessageBox::Save:
+        return Unsaved::Save;
+    case QMessageBox::Discard:
+        return Unsaved::Discard;
+    default:
+        return Unsaved::Cancel;
+    }
+}
+
 QString DialogPrompts::openFileName(QWidget *parent, const FileQuestion &question)
 {
     return askFileName(parent, question, QFileDialog::AcceptOpen);
@@ -79,4 +98,19 @@ std::optional<ReplayPace> DialogPrompts::replayPace(QWidget *parent, const QStri
     if (box.clickedButton() == recorded)
         return ReplayPace::Recorded;
     return std::nullopt;
+}
+
+void DialogPrompts::showDocument(QWidget *parent, const QString &title, const QString &file)
+{
+    auto *window = new QDialog(parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    auto *browser = new QTextBrowser(window);
+    browser->setOpenExternalLinks(true);
+    browser->setSource(QUrl::fromLocalFile(file), QTextDocument::MarkdownResource);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser);
+    window->resize(760, 600);
+    window->show();
 }

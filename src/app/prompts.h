@@ -23,6 +23,9 @@ public:
     virtual std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) = 0;
     // A warning with Yes and No, No the default: true only when the operator answers Yes.
     virtual bool confirm(QWidget *parent, const QString &text) = 0;
+    // Work that is about to be lost: save it first, drop it, or do not go on.
+    enum class Unsaved { Save, Discard, Cancel };
+    virtual Unsaved unsavedChanges(QWidget *parent, const QString &text) = 0;
 
     // A file to open or to save; an empty text when the operator cancels.
     struct FileQuestion
@@ -31,11 +34,16 @@ public:
         QString folder;
         QString defaultSuffix;
         QString filter;
+        // The name proposed for a new file; empty for none.
+        QString fileName;
         // Saving over a file that exists asks first, unless the caller's own rules say not to.
         bool confirmOverwrite = true;
     };
     virtual QString openFileName(QWidget *parent, const FileQuestion &question) = 0;
     virtual QString saveFileName(QWidget *parent, const FileQuestion &question) = 0;
+
+    // The Markdown document at `file` in a window of its own, which stays open beside the main window.
+    virtual void showDocument(QWidget *parent, const QString &title, const QString &file) = 0;
 
     // How to replay the bus capture `file`: at once or at the recorded pace; nothing when the operator
     // cancels.
@@ -50,7 +58,9 @@ public:
     void about(QWidget *parent, const QString &title, const QString &text) override;
     std::optional<QStringList> serialDevices(QWidget *parent, const QStringList &current) override;
     bool confirm(QWidget *parent, const QString &text) override;
+    Unsaved unsavedChanges(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const FileQuestion &question) override;
     QString saveFileName(QWidget *parent, const FileQuestion &question) override;
     std::optional<ReplayPace> replayPace(QWidget *parent, const QString &file) override;
+    void showDocument(QWidget *parent, const QString &title, const QString &file) override;
 };

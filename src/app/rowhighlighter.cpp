@@ -1,6 +1,7 @@
 #include "rowhighlighter.h"
 
 #include "devicetable.h"
+#include "knxaddress.h"
 #include "rowactivity.h"
 
 #include <QHelpEvent>
@@ -73,11 +74,24 @@ void RowHighlighter::repaintGlow()
         m_repaint.stop();
 }
 
+QString RowHighlighter::toolTip(int row) const
+{
+    QStringList lines;
+    if (m_knx && m_knx()) {
+        if (const auto address =
+                knxGroupAddress(m_table.text(row, DeviceTable::Line), m_table.text(row, DeviceTable::Adrs)))
+            lines.append(QStringLiteral("group address ") + *address);
+    }
+    if (const QString activity = m_activity.toolTip(row); !activity.isEmpty())
+        lines.append(activity);
+    return lines.join(u'\n');
+}
+
 bool RowHighlighter::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
-        const QString tip = m_activity.toolTip(index.row() + 1);
+        const QString tip = toolTip(index.row() + 1);
         if (tip.isEmpty())
             QToolTip::hideText();
         else

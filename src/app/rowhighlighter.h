@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 
 class DeviceTable;
 class QTableView;
@@ -12,8 +13,8 @@ class RowActivity;
 
 // Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
-// count and the time of its last telegram. The fade is repainted every RepaintInterval while a row
-// glows, whatever the rate of telegrams, and only over the rows that glow.
+// count and the time of its last telegram, and on a KNX bus the row's group address. The fade is repainted
+// every RepaintInterval while a row glows, whatever the rate of telegrams, and only over the rows that glow.
 class RowHighlighter : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
 
     // Becomes the view's item delegate.
     RowHighlighter(QTableView &view, const DeviceTable &table, RowActivity &activity);
+
+    // Whether the rows are KNX devices, whose Line and Adrs are a group address.
+    void setKnx(std::function<bool()> knx) { m_knx = std::move(knx); }
+    QString toolTip(int row) const;
 
     // A row was lit: the fade starts being repainted.
     void rowLit();
@@ -47,4 +52,5 @@ private:
     RowActivity &m_activity;
     QTimer m_repaint;
     QList<int> m_painted; // rows that glowed at the last repaint, model rows
+    std::function<bool()> m_knx;
 };

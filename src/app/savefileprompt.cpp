@@ -10,9 +10,8 @@ namespace {
 QString askFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
                 Prompts::FileQuestion question, bool saving)
 {
-    question.folder = settings.value(folderKey);
-    if (question.folder.isEmpty())
-        question.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    question.folder = folderToOffer(
+        {settings.value(folderKey), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
     const QString path =
         saving ? prompts.saveFileName(parent, question) : prompts.openFileName(parent, question);
     if (!path.isEmpty())

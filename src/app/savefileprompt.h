@@ -5,8 +5,9 @@
 class Settings;
 
 // Asks the operator for a file to save, opening in the folder of the last file chosen for the same purpose:
-// that folder is kept in the settings under `folderKey` (the user's documents until one is chosen), and
-// replaces the question's own. An empty text when the operator cancels.
+// that folder is kept in the settings under `folderKey` (the user's documents until one is chosen, or the
+// home folder when that is missing too), and replaces the question's own. An empty text when the operator
+// cancels.
 QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
                     Prompts::FileQuestion question);
 // The same for a file to open.

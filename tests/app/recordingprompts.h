@@ -29,6 +29,12 @@ public:
         return confirmAnswer;
     }
 
+    Unsaved unsavedChanges(QWidget *, const QString &text) override
+    {
+        unsavedQuestions.append(text);
+        return unsavedAnswer;
+    }
+
     QString openFileName(QWidget *, const FileQuestion &question) override
     {
         openQuestions.append(question);
@@ -46,13 +52,22 @@ public:
         return paceAnswer;
     }
 
+    void showDocument(QWidget *, const QString &title, const QString &file) override
+    {
+        documentsShown.append(title + u'|' + file);
+    }
+
     QList<QString> messages;
+    QList<QString> documentsShown; // "title|file"
+
     QList<QString> aboutTitles;
     QList<QString> aboutTexts;
     QList<QStringList> devicesShown;
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
     QList<QString> confirmQuestions;
     bool confirmAnswer = false; // the default answer, No
+    QList<QString> unsavedQuestions;
+    Unsaved unsavedAnswer = Unsaved::Cancel;
     QList<FileQuestion> openQuestions;
     QList<FileQuestion> saveQuestions;
     QString openAnswer; // empty: the operator cancels

@@ -4,12 +4,16 @@
 
 #include "captureformat.h"
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,6 +42,7 @@ struct Fixture
     {
         return window->findChild<QPushButton *>(QLatin1String(name));
     }
+    QString label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
     QString writeFile(const QString &name, const QByteArray &bytes) const
     {
         const QString path = dir.filePath(name);
@@ -66,17 +71,24 @@ class TestBusCapture : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void recordingIsSwitchedOnAndOff()
     {
         Fixture f;
         QAction *record = f.action("RecordBusMenu");
         QVERIFY(record);
-        QCOMPARE(record->text(), QStringLiteral("Record bus..."));
+        QCOMPARE(record->text(), QStringLiteral("Record &bus..."));
         const QByteArray logBefore = f.window->log().toBytes();
 
         record->trigger(); // the operator cancels the dialog
         QCOMPARE(f.prompts.saveQuestions.size(), 1);
         QCOMPARE(f.prompts.saveQuestions[0].title, QStringLiteral("Record bus"));
+        // A name of its own for each recording, in a folder that is there.
+        QVERIFY2(QRegularExpression(QStringLiteral("^bus-capture-20\\d{6}-\\d{4}\\.txt$"))
+                     .match(f.prompts.saveQuestions[0].fileName)
+                     .hasMatch(),
+                 qPrintable(f.prompts.saveQuestions[0].fileName));
+        QVERIFY(QFileInfo(f.prompts.saveQuestions[0].folder).isDir());
         QVERIFY(!record->isChecked());
         QVERIFY(!f.window->busCapture().recording());
         QCOMPARE(f.window->log().toBytes(), logBefore);
@@ -86,6 +98,7 @@ private slots:
         record->trigger();
         QVERIFY(record->isChecked());
         QVERIFY(f.window->busCapture().recording());
+        QTRY_COMPARE(f.label("StatusRecording"), QStringLiteral("recording the bus"));
         QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
         QVERIFY(f.window->log().toBytes().endsWith("START recording the bus to " + path.toLatin1() + "\r\n"));
 
@@ -103,6 +116,7 @@ private slots:
         record->trigger(); // chosen again: stops
         QVERIFY(!record->isChecked());
         QVERIFY(!f.window->busCapture().recording());
+        QTRY_COMPARE(f.label("StatusRecording"), QString());
         QCOMPARE(f.prompts.saveQuestions.size(), 2);
         QVERIFY(f.window->log().toBytes().endsWith("END recording the bus: 1 frames\r\n"));
         QVERIFY(f.prompts.messages.isEmpty());
@@ -124,7 +138,7 @@ private slots:
         Fixture f;
         QAction *replay = f.action("ReplayBusMenu");
         QVERIFY(replay);
-        QCOMPARE(replay->text(), QStringLiteral("Replay bus..."));
+        QCOMPARE(replay->text(), QStringLiteral("Re&play bus..."));
         const QString path = f.writeFile(QStringLiteral("site.txt"), lightOnThenOff);
 
         f.prompts.openAnswer = path;
@@ -142,6 +156,7 @@ private slots:
         QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
         for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
             QVERIFY2(!f.button(name)->isEnabled(), name);
+        QTRY_COMPARE(f.label("StatusLinkState"), QStringLiteral("replaying a bus capture"));
 
         // The first frame comes at once; the second waits ten seconds.
         const DeviceTable &table = f.window->table();
@@ -163,6 +178,7 @@ private slots:
         replay->trigger(); // chosen again: cancels
         QVERIFY(!replay->isChecked());
         QVERIFY(!f.window->state().replaying);
+        QTRY_COMPARE(f.label("StatusLinkState"), QStringLiteral("idle"));
         QVERIFY(f.window->log().toBytes().endsWith(
             "END replay (cancelled): 1 frames, 0 malformed lines skipped\r\n"));
         for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
@@ -203,6 +219,8 @@ private slots:
         const QByteArray logBefore = f.window->log().toBytes();
         replay->trigger();
         QCOMPARE(f.prompts.messages.size(), 3);
+        // Said before the pace is asked, which would be a question about nothing.
+        QCOMPARE(f.prompts.paceQuestions, QList<QString>{});
         QVERIFY2(
             f.prompts.messages[2].contains(QStringLiteral("cannot be replayed: it is not a bus capture")),
             qPrintable(f.prompts.messages[2]));

@@ -1,6 +1,8 @@
 #include "datafile.h"
 #include "datafileactions.h"
 #include "devicetable.h"
+#include "eventlog.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 #include "tablefixture.h"
@@ -25,6 +27,8 @@ struct Fixture
         table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
         table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
         QDir(dir.path()).mkpath(QStringLiteral("tables"));
+        // As if just loaded from a file.
+        actions.markSaved();
     }
 
     QString stored(const QString &key) const
@@ -46,7 +50,8 @@ struct Fixture
     std::unique_ptr<Settings> settings =
         std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
     DeviceTable table;
-    DataFileActions actions{*settings, prompts, table};
+    EventLog log;
+    DataFileActions actions{*settings, prompts, table, log};
 };
 
 QByteArray readFile(const QString &path)
@@ -68,8 +73,9 @@ class TestDataFileActions : public QObject
     Q_OBJECT
 
 private slots:
-    // Each entry asks its own dialog, in the remembered folder, for a text file; saving replaces a file
-    // without asking.
+    void init() { failOnQtWarnings(); }
+    // Each entry asks its own dialog, in the remembered folder, for a text file; saving asks before it
+    // replaces a file.
     void entriesAskTheirQuestion_data()
     {
         QTest::addColumn<bool>("saving");
@@ -96,8 +102,7 @@ private slots:
         QCOMPARE(q.folder, QStringLiteral("/somewhere/else"));
         QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(q.filter, QStringLiteral("*.txt"));
-        if (saving)
-            QVERIFY(!q.confirmOverwrite);
+        QCOMPARE(q.confirmOverwrite, saving);
     }
 
     void saveWritesTheTable()
@@ -108,6 +113,8 @@ private slots:
         QCOMPARE(readFile(f.file(QStringLiteral("house.txt"))), DataFile::format(f.table));
         QCOMPARE(f.stored(QStringLiteral("DataDir")), f.tables());
         QVERIFY(f.prompts.messages.isEmpty());
+        QCOMPARE(f.log.toBytes(),
+                 "data saved to " + QDir::toNativeSeparators(f.file("house.txt")).toLocal8Bit() + "\r\n");
     }
 
     void loadReplacesTheTable()
@@ -162,6 +169,7 @@ private slots:
                                                             QDir::toNativeSeparators(path) + u':'),
                  qPrintable(f.prompts.messages.constFirst()));
         QVERIFY(!QFile::exists(path));
+        QCOMPARE(f.log.toBytes(), QByteArray());
     }
 
     void failedLoadTellsTheOperatorAndKeepsTheTable()
@@ -179,6 +187,85 @@ private slots:
         QCOMPARE(f.table.rows(), 2);
         QCOMPARE(f.table.cols(), int(DeviceTable::ColumnCount));
         QCOMPARE(f.table.text(1, DeviceTable::DeviceName), QStringLiteral("kitchen"));
+    }
+
+    // Devices typed or found since the last save are not dropped by a load without the operator's word.
+    void loadAsksBeforeDroppingUnsavedDevices_data()
+    {
+        QTest::addColumn<Prompts::Unsaved>("answer");
+        QTest::addColumn<bool>("saveChosen"); // a file is named in the save dialog
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("save") << Prompts::Unsaved::Save << true << true;
+        QTest::newRow("save, dialog cancelled") << Prompts::Unsaved::Save << false << false;
+        QTest::newRow("discard") << Prompts::Unsaved::Discard << false << true;
+        QTest::newRow("cancel") << Prompts::Unsaved::Cancel << false << false;
+    }
+    void loadAsksBeforeDroppingUnsavedDevices()
+    {
+        QFETCH(Prompts::Unsaved, answer);
+        QFETCH(bool, saveChosen);
+        QFETCH(bool, loaded);
+        Fixture f;
+        QVERIFY(writeFile(f.file(QStringLiteral("other.txt")), "1,1\r\n\"L\",\"A\",\r\n\"0C\",\"01\",\r\n"));
+        f.prompts.openAnswer = f.file(QStringLiteral("other.txt"));
+        if (saveChosen)
+            f.prompts.saveAnswer = f.file(QStringLiteral("kept.txt"));
+        f.table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen light"));
+        f.prompts.unsavedAnswer = answer;
+        const QByteArray before = DataFile::format(f.table);
+
+        f.actions.load(nullptr);
+        QCOMPARE(f.prompts.unsavedQuestions.size(), 1);
+        QVERIFY(f.prompts.unsavedQuestions[0].contains(QStringLiteral("not saved")));
+        QCOMPARE(f.prompts.saveQuestions.size(), answer == Prompts::Unsaved::Save ? 1 : 0);
+        if (saveChosen)
+            QCOMPARE(readFile(f.file(QStringLiteral("kept.txt"))), before);
+        QCOMPARE(f.prompts.openQuestions.size(), loaded ? 1 : 0);
+        QCOMPARE(f.table.text(1, 0), loaded ? QStringLiteral("0C") : QStringLiteral("0B"));
+        // What was loaded is what a file keeps.
+        QCOMPARE(f.actions.unsaved(), !loaded);
+    }
+
+    // Only the columns a data file and the gateway keep for a device are work to lose; the bus writes
+    // the others all the time.
+    void whatCountsAsUnsaved_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("Line") << int(DeviceTable::Line) << true;
+        QTest::newRow("Adrs") << int(DeviceTable::Adrs) << true;
+        QTest::newRow("Tipo") << int(DeviceTable::Tipo) << true;
+        QTest::newRow("Device name") << int(DeviceTable::DeviceName) << true;
+        QTest::newRow("maxP") << int(DeviceTable::MaxP) << true;
+        QTest::newRow("last cmd") << int(DeviceTable::LastCmd) << false;
+        QTest::newRow("Status") << int(DeviceTable::Status) << false;
+    }
+    void whatCountsAsUnsaved()
+    {
+        QFETCH(int, col);
+        QFETCH(bool, unsaved);
+        Fixture f;
+        QVERIFY(!f.actions.unsaved());
+        f.table.setText(1, col, QStringLiteral("x"));
+        QCOMPARE(f.actions.unsaved(), unsaved);
+        f.table.setText(1, col, f.table.text(1, col)); // the same text again
+        QCOMPARE(f.actions.unsaved(), unsaved);
+    }
+
+    void newDeviceAndSaveAndLoad()
+    {
+        Fixture f;
+        f.table.findGridRow(QStringLiteral("0B"), QStringLiteral("14"));
+        QVERIFY(f.actions.unsaved());
+        QVERIFY(!f.actions.mayDropTable(nullptr, QStringLiteral("q")));
+        f.answer(f.file(QStringLiteral("house.txt")));
+        QVERIFY(f.actions.save(nullptr));
+        QVERIFY(!f.actions.unsaved());
+        QVERIFY(f.actions.mayDropTable(nullptr, QStringLiteral("q")));
+        QCOMPARE(f.prompts.unsavedQuestions, QList<QString>{"q"});
+        f.actions.load(nullptr);
+        QCOMPARE(f.prompts.unsavedQuestions.size(), 1);
+        QVERIFY(!f.actions.unsaved());
     }
 };
 

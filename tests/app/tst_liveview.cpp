@@ -4,6 +4,7 @@
 #include "logview.h"
 #include "mainwindow.h"
 #include "manualclock.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "rowactivity.h"
 #include "rowhighlighter.h"
@@ -87,6 +88,7 @@ class TestLiveView : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void reconnectIsKeptInTheSettings()
     {
         {
@@ -120,6 +122,18 @@ private slots:
         QTRY_COMPARE(w.label("StatusChannel"), QStringLiteral("UDP 10.1.2.3"));
         // The log and the data file know nothing of it.
         QVERIFY(!w.window->log().toBytes().contains("telegrams/s"));
+    }
+
+    // The bus the gateway reported stays in sight after the channel that told it has closed.
+    void statusBarKeepsTheBusLastReported()
+    {
+        Window w;
+        w.window->state().busMode = BusMode::Knx;
+        QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("KNX"));
+        w.window->state().busMode = BusMode::Unknown; // the channel closed
+        QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("KNX (last reported)"));
+        w.window->state().busMode = BusMode::Scs;
+        QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("SCS"));
     }
 
     // While the monitor runs, the log pane is a terminal: Ctrl+F is the byte 06 for the gateway, not the
@@ -189,6 +203,24 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, cell.center(), t.view.viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(t.view.viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("1 telegram, the last at 14:03:07.000"));
+    }
+
+    // On a KNX bus a row's tooltip gives its group address as installers write it, beside its telegrams.
+    void tooltipGivesTheKnxGroupAddress()
+    {
+        HighlightedTable t;
+        bool knx = true;
+        t.highlighter->setKnx([&knx] { return knx; });
+        t.table.setText(1, DeviceTable::Adrs, QStringLiteral("15"));
+        QCOMPARE(t.highlighter->toolTip(1), QStringLiteral("group address 1/3/21"));
+        t.activity.telegram(1);
+        QCOMPARE(t.highlighter->toolTip(1),
+                 QStringLiteral("group address 1/3/21\n1 telegram, the last at 14:03:07.000"));
+        // A row whose cells are no address, and any row on another bus, show the telegrams alone.
+        t.table.setText(1, DeviceTable::Line, QStringLiteral("kitchen"));
+        QCOMPARE(t.highlighter->toolTip(1), QStringLiteral("1 telegram, the last at 14:03:07.000"));
+        knx = false;
+        QCOMPARE(t.highlighter->toolTip(2), QString());
     }
 };
 

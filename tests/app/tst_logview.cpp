@@ -1,5 +1,6 @@
 #include "eventlog.h"
 #include "logview.h"
+#include "qtwarnings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -60,6 +61,27 @@ class TestLogView : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
+
+    // The serial monitor's console as its own terminal shows it: erased typing erased, and the tool's next
+    // line on a line of its own. The log keeps every byte.
+    void consoleIsShownAsATerminalShowsIt()
+    {
+        ShownLog console;
+        ShownLog plain;
+        QVERIFY(console.exposed() && plain.exposed());
+        console.log.LogPrintConsole("verx\b \bsion\r\nver> ");
+        console.log.LogPrint("UDP CHANNEL CLOSED");
+        plain.log.LogPrint("version");
+        plain.log.LogPrint("ver> ");
+        plain.log.LogPrint("UDP CHANNEL CLOSED");
+        QCoreApplication::processEvents();
+        QCOMPARE(console.log.toBytes(), QByteArray("verx\b \bsion\r\nver> UDP CHANNEL CLOSED\r\n"));
+        QCOMPARE(console.view.lines().count(), plain.view.lines().count());
+        const QRect shown(0, 0, console.view.viewport()->width(), 3 * console.lineHeight());
+        QCOMPARE(console.view.viewport()->grab(shown).toImage(),
+                 plain.view.viewport()->grab(shown).toImage());
+    }
     void writeGoesToTheEndWhateverIsSelected()
     {
         EventLog log;

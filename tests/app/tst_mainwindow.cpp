@@ -1,13 +1,16 @@
+#include "devicetable.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
 #include "logview.h"
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,7 +19,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -74,6 +79,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void startUpRestoresTheChannel_data()
     {
         QTest::addColumn<QString>("comPort");
@@ -145,6 +151,35 @@ private slots:
         QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
     }
 
+    // A mistyped gateway address shows in the box at once, not only when the channel fails to open.
+    void addressBoxPointsOutAMistake_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("problem"); // the tooltip; empty: none
+        QTest::newRow("IPv4") << "192.168.1.20"
+                              << "";
+        QTest::newRow("host name") << "pontebox.lan"
+                                   << "";
+        QTest::newRow("nothing typed") << ""
+                                       << "";
+        QTest::newRow("a part too large") << "192.168.1.300"
+                                          << "\"192.168.1.300\" is not an IPv4 address or a host name";
+        QTest::newRow("comma") << "192,168,1,20"
+                               << "\"192,168,1,20\" is not an IPv4 address or a host name";
+    }
+    void addressBoxPointsOutAMistake()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, problem);
+        Fixture f;
+        auto *box = f.control<QLineEdit>("UdpText");
+        box->setText(text);
+        QCOMPARE(box->toolTip(), problem);
+        QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), !problem.isEmpty());
+        // Kept as typed all the same: the operator may be half way through.
+        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), text);
+    }
+
     void choosingAChannel()
     {
         Fixture f;
@@ -207,19 +242,51 @@ private slots:
              {"Load data", "Save data", "Download data", "Upload data", "Save log...", "Record bus...",
               "Replay bus..."}},
             {"SYSTEM", {"80Mhz", "160Mhz"}},
-            {"VIEW", {"Timestamps", "Find in log..."}}};
-        const QList<QString> titles = {"Communication", "File", "System", "View"};
+            {"VIEW", {"Timestamps", "Find in log..."}},
+            {"HELP", {"User guide", "About Ponteva"}}};
+        const QList<QString> titles = {"Communication", "File", "System", "View", "Help"};
+        // Every title and entry has a mnemonic (Alt and a letter), none twice on one menu or on the bar.
+        const auto mnemonic = [](const QString &text) {
+            const qsizetype at = text.indexOf(u'&');
+            return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+        };
+        QSet<QChar> barKeys;
         for (int i = 0; i < menus.size(); ++i) {
             auto *menu = f.window->menuBar()->findChild<QMenu *>(menus[i].first);
             QVERIFY2(menu, qPrintable(menus[i].first));
-            QCOMPARE(menu->title(), titles[i]);
+            QCOMPARE(QString(menu->title()).remove(u'&'), titles[i]);
+            QVERIFY2(!mnemonic(menu->title()).isNull(), qPrintable(menu->title()));
+            barKeys.insert(mnemonic(menu->title()));
             QList<QString> entries;
+            QSet<QChar> keys;
             for (QAction *action : menu->actions()) {
-                if (!action->isSeparator())
-                    entries.append(action->text());
+                if (action->isSeparator())
+                    continue;
+                entries.append(QString(action->text()).remove(u'&'));
+                QVERIFY2(!mnemonic(action->text()).isNull(), qPrintable(action->text()));
+                keys.insert(mnemonic(action->text()));
             }
             QCOMPARE(entries, menus[i].second);
+            QCOMPARE(keys.size(), entries.size());
         }
+        QCOMPARE(barKeys.size(), menus.size());
+    }
+
+    // Help shows the user guide that comes with the program, and the About box.
+    void helpMenu()
+    {
+        Fixture f;
+        QCOMPARE(f.action("UserGuideMenu")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        f.action("UserGuideMenu")->trigger();
+        QCOMPARE(f.prompts.documentsShown.size(), 1);
+        const QString file = f.prompts.documentsShown[0].section(u'|', 1);
+        QCOMPARE(f.prompts.documentsShown[0].section(u'|', 0, 0), QStringLiteral("Ponteva user guide"));
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("README.md"));
+        QFile guide(file);
+        QVERIFY(guide.open(QIODevice::ReadOnly));
+        QVERIFY(guide.readAll().contains("## User guide"));
+        f.action("AboutMenu")->trigger();
+        QCOMPARE(f.prompts.aboutTexts, QList<QString>{MainWindow::aboutText()});
     }
 
     void controlsStandAtTheirPlaces_data()
@@ -306,6 +373,34 @@ private slots:
         QCOMPARE(rich->geometry().right(), rich0.right() + 200);
         QCOMPARE(openb->geometry().topLeft(), openb0.topLeft() + QPoint(0, 100));
         QCOMPARE(rich->geometry().left() - grid->geometry().right(), rich0.left() - grid0.right());
+    }
+
+    // Made as small as it goes, the window still shows every control whole; the table and the log keep
+    // their places.
+    void smallestWindowKeepsEveryControl()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const QSize start = f.window->size();
+        const QRect rich0 = f.control<QWidget>("Rich")->geometry();
+        QVERIFY(f.window->minimumSize().width() <= start.width());
+        QVERIFY(f.window->minimumSize().height() <= start.height());
+        f.window->resize(100, 100);
+        QTRY_COMPARE(f.window->size(), f.window->minimumSize());
+        f.window->chooseChannel(CommPort::Udp); // the address box shows
+        const QWidget *client = f.window->centralWidget();
+        QVERIFY(f.window->statusBar()->geometry().top() >= client->geometry().bottom());
+        for (const char *name : {"Griglia1", "Rich", "Openb", "Print", "UdpFrame", "firmware", "query",
+                                 "SerMonitor", "PrintLog", "cmdExit", "cmdAbout", "CheckTapPct"}) {
+            const QWidget *control = f.control<QWidget>(name);
+            QVERIFY2(control->isVisible(), name);
+            QVERIFY2(client->rect().contains(control->geometry()), name);
+        }
+        // Larger again, the table and the log take the room.
+        f.window->resize(start + QSize(100, 100));
+        QTRY_COMPARE(f.control<QWidget>("Rich")->geometry().bottomRight(),
+                     rich0.bottomRight() + QPoint(100, 100));
     }
 
     void deviceTableLayout()
@@ -452,6 +547,9 @@ private slots:
         save->trigger(); // cancelled
         QCOMPARE(f.prompts.saveQuestions.size(), 1);
         QCOMPARE(f.prompts.saveQuestions[0].title, QStringLiteral("Save log"));
+        QCOMPARE(f.prompts.saveQuestions[0].fileName, QStringLiteral("ponteva-log.txt"));
+        // No documents folder in the test's home: the home folder itself.
+        QCOMPARE(f.prompts.saveQuestions[0].folder, QDir::homePath());
         QCOMPARE(f.stored(QStringLiteral("LogDir")), QStringLiteral("<missing>"));
 
         const QString path = f.dir.filePath(QStringLiteral("site.log"));
@@ -462,8 +560,9 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\n"));
         QCOMPARE(f.stored(QStringLiteral("LogDir")), f.dir.path());
         QVERIFY(f.prompts.messages.isEmpty());
-        // Saving writes nothing into the log itself.
-        QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\n"));
+        // The log then says where it went; the file holds the log as it was.
+        QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\nlog saved to ") +
+                                    QDir::toNativeSeparators(path).toLatin1() + "\r\n");
 
         f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("gone/site.log"));
         save->trigger();
@@ -509,6 +608,72 @@ private slots:
         QCOMPARE(text.count(u'\r'), 3);
         QVERIFY(text.endsWith(u'\r'));
         QVERIFY(!text.contains(u'\n'));
+    }
+
+    // Exit and the close button end at once when nothing is at stake, and ask first when devices typed
+    // or found are in no file.
+    void exitAsksOnlyWhenWorkWouldBeLost_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<Prompts::Unsaved>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("nothing changed") << false << Prompts::Unsaved::Cancel << true;
+        QTest::newRow("cancel") << true << Prompts::Unsaved::Cancel << false;
+        QTest::newRow("discard") << true << Prompts::Unsaved::Discard << true;
+        QTest::newRow("save, dialog cancelled") << true << Prompts::Unsaved::Save << false;
+    }
+    void exitAsksOnlyWhenWorkWouldBeLost()
+    {
+        QFETCH(bool, changed);
+        QFETCH(Prompts::Unsaved, answer);
+        QFETCH(bool, closes);
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        if (changed) {
+            DeviceTable &table = f.window->table();
+            table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+            table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
+        }
+        f.prompts.unsavedAnswer = answer;
+
+        QTest::mouseClick(f.control<QPushButton>("cmdExit"), Qt::LeftButton);
+        // The click closes once the event loop turns.
+        QTRY_VERIFY(!f.prompts.unsavedQuestions.isEmpty() || !f.window->isVisible());
+        QCOMPARE(f.window->isVisible(), !closes);
+        if (changed)
+            QCOMPARE(f.prompts.unsavedQuestions,
+                     QList<QString>{"The device table has changes that are not saved. Save them before "
+                                    "exiting?"});
+        QCOMPARE(f.prompts.saveQuestions.size(), answer == Prompts::Unsaved::Save ? 1 : 0);
+    }
+
+    void savingAtExitKeepsTheTable()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.prompts.unsavedAnswer = Prompts::Unsaved::Save;
+        f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("house.txt"));
+        QVERIFY(f.window->close());
+        QVERIFY(QFile::exists(f.prompts.saveAnswer));
+        QVERIFY(f.prompts.saveQuestions.value(0).confirmOverwrite);
+    }
+
+    // Download data replaces the table only once the operator has said what becomes of unsaved devices.
+    void downloadAsksBeforeReplacingUnsavedDevices()
+    {
+        Fixture f;
+        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.prompts.unsavedAnswer = Prompts::Unsaved::Cancel;
+        const QByteArray log = f.window->log().toBytes();
+        f.action("DownloadMenu")->trigger();
+        QCOMPARE(f.prompts.unsavedQuestions,
+                 QList<QString>{"The device table has changes that are not saved. Save them before the "
+                                "gateway's table replaces it?"});
+        QCOMPARE(f.window->configLink().tcpState(), 0);
+        QCOMPARE(f.window->log().toBytes(), log);
     }
 
     void frontendReachesTheWindow()

@@ -1,10 +1,12 @@
 #include "devicetable.h"
 #include "mainwindow.h"
 #include "pdfcheck.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QProcess>
 #include <QProgressDialog>
@@ -19,6 +21,19 @@
 #include <memory>
 
 namespace {
+
+// The lines the pages themselves hold, without the notes in the margins (title, time, page number).
+QStringList body(const QStringList &lines)
+{
+    static const QRegularExpression note(QStringLiteral(
+        "^(Ponteva (log|device table), printed \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d|page \\d+ of \\d+)$"));
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!note.match(line).hasMatch())
+            kept.append(line);
+    }
+    return kept;
+}
 
 // A window on a settings file of its own, on a system without printers, so that no test reaches a real
 // one.
@@ -51,6 +66,7 @@ class TestPrintButtons : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void printLogPrintsTheLog()
     {
         Fixture f;
@@ -59,7 +75,7 @@ private slots:
         f.window->log().LogPrintHex(QByteArray::fromHex("A80111"));
         f.click("PrintLog");
 
-        QCOMPARE(PdfCheck::allLines(f.file("log.pdf")),
+        QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
                  (QStringList{QStringLiteral("communication on COM2:"), QStringLiteral("A8 01 11")}));
         QVERIFY(f.prompts.saveQuestions.isEmpty());
         QVERIFY(f.prompts.messages.isEmpty());
@@ -75,7 +91,8 @@ private slots:
         f.window->log().LogPrintContSer("@MX");
         f.window->log().LogPrint("k");
         f.click("PrintLog");
-        QCOMPARE(PdfCheck::allLines(f.file("log.pdf")), QStringList{QStringLiteral("09:05:07.042 @MXk")});
+        QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
+                 QStringList{QStringLiteral("09:05:07.042 @MXk")});
     }
 
     // The widths are the view's as laid out at the moment of printing.
@@ -92,27 +109,67 @@ private slots:
         QCOMPARE(f.window->gridColumnWidths().value(DeviceTable::DeviceName),
                  30 * 1440.0 / grid->logicalDpiX());
         f.click("Print");
-        const QString cut = PdfCheck::pageLines(f.file("grid.pdf")).value(0).value(1);
+        const QString cut = body(PdfCheck::pageLines(f.file("grid.pdf")).value(0)).value(1);
         QVERIFY2(cut.startsWith(QStringLiteral("0B 12 LIV")) &&
                      !cut.contains(QStringLiteral("LIVINGROOMLAMPNUMBER")),
                  qPrintable(cut));
 
         grid->setColumnWidth(DeviceTable::DeviceName, 400);
         f.click("Print");
-        QCOMPARE(PdfCheck::pageLines(f.file("grid.pdf")).value(0).value(1),
+        QCOMPARE(body(PdfCheck::pageLines(f.file("grid.pdf")).value(0)).value(1),
                  QStringLiteral("0B 12 LIVINGROOMLAMPNUMBER"));
+    }
+
+    // Each sheet says what it is, when it was printed and where it goes, in the margins outside the area
+    // the log and the table are laid out in (800 twips, 40 points, from the edges).
+    void pagesCarryNotesInTheMargins()
+    {
+        Fixture f;
+        const QString pdf = f.file("log.pdf");
+        f.window->printRun().setPdfFile(pdf);
+        for (int i = 0; i < 150; ++i)
+            f.window->log().LogPrint(QByteArray("line ") + QByteArray::number(i));
+        const QDateTime before = QDateTime::currentDateTime();
+        f.click("PrintLog");
+        const int pages = PdfCheck::pageCount(pdf);
+        QVERIFY(pages >= 2);
+        const QList<QStringList> text = PdfCheck::pageLines(pdf);
+        for (int page = 0; page < pages; ++page) {
+            const QStringList lines = text.value(page);
+            const QStringList headers =
+                lines.filter(QRegularExpression(QStringLiteral("^Ponteva log, printed ")));
+            QCOMPARE(headers.size(), 1);
+            const QDateTime printed =
+                QDateTime::fromString(headers[0].section(u' ', 3), QStringLiteral("yyyy-MM-dd HH:mm"));
+            QVERIFY2(printed.isValid(), qPrintable(headers[0]));
+            QVERIFY(qAbs(printed.secsTo(before)) < 120);
+            QCOMPARE(lines.count(QStringLiteral("page %1 of %2").arg(page + 1).arg(pages)), 1);
+        }
+        const QSizeF sheet = PdfCheck::pageSize(pdf);
+        for (const PdfCheck::Word &word : PdfCheck::words(pdf)) {
+            const bool note = word.text == QStringLiteral("Ponteva") ||
+                              word.text == QStringLiteral("printed") || word.text == QStringLiteral("page");
+            if (!note)
+                continue;
+            QVERIFY2(word.box.bottom() <= 40 || word.box.top() >= sheet.height() - 40, qPrintable(word.text));
+        }
+        QCOMPARE(body(PdfCheck::allLines(pdf)).value(149), QStringLiteral("line 149"));
     }
 
     void withoutAPrinterAPdfFileIsAskedFor_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::newRow("Print log") << "PrintLog";
-        QTest::newRow("Print grid") << "Print";
+        QTest::addColumn<QString>("pdfName");
+        QTest::newRow("Print log") << "PrintLog"
+                                   << "ponteva-log.pdf";
+        QTest::newRow("Print grid") << "Print"
+                                    << "ponteva-device-table.pdf";
     }
 
     void withoutAPrinterAPdfFileIsAskedFor()
     {
         QFETCH(QString, button);
+        QFETCH(QString, pdfName);
         Fixture f;
         QDir(f.dir.path()).mkdir(QStringLiteral("prints"));
         const QString chosen = f.dir.filePath(QStringLiteral("prints/chosen.pdf"));
@@ -124,6 +181,8 @@ private slots:
         QVERIFY(asked.title.contains(QStringLiteral("PDF")));
         QCOMPARE(asked.defaultSuffix, QStringLiteral("pdf"));
         QVERIFY(asked.filter.contains(QStringLiteral("*.pdf")));
+        QCOMPARE(asked.fileName, pdfName);
+        QVERIFY(QFileInfo(asked.folder).isDir());
         QVERIFY(!QFile::exists(chosen));
         QVERIFY(f.prompts.messages.isEmpty());
 
@@ -131,6 +190,11 @@ private slots:
         f.prompts.saveAnswer = chosen;
         f.click(qPrintable(button));
         QCOMPARE(PdfCheck::pageCount(chosen), 1);
+        // The log names the file printed to.
+        const QByteArray what = button == QStringLiteral("Print") ? "device table" : "log";
+        QVERIFY2(
+            f.window->log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() + ": 1 page\r\n"),
+            f.window->log().toBytes().right(200).constData());
         QCOMPARE(f.stored(QStringLiteral("PrintDir")), QFileInfo(chosen).absolutePath());
         f.prompts.saveAnswer.clear();
         f.click(qPrintable(button));
@@ -197,7 +261,7 @@ private slots:
                        QStringLiteral("PrintLog"), QStringLiteral("--quit-after"), QStringLiteral("2")});
         QVERIFY(ponteva.waitForFinished(60000));
         QCOMPARE(ponteva.exitCode(), 0);
-        QCOMPARE(PdfCheck::allLines(pdf), QStringList{QStringLiteral("communication on COM3:")});
+        QCOMPARE(body(PdfCheck::allLines(pdf)), QStringList{QStringLiteral("communication on COM3:")});
     }
 };
 

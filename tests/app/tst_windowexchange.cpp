@@ -1,6 +1,7 @@
 #include "configmessages.h"
 #include "gatewaypeer.h"
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 
@@ -49,6 +50,7 @@ class TestWindowExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void dataFileEntriesAskForFiles()
     {
         Fixture f;
@@ -94,28 +96,89 @@ private slots:
         Fixture f;
         f.control<QCheckBox>("CheckTapPct")->setChecked(ticked);
         f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
+        f.prompts.confirmAnswer = true;
         f.trigger("UploadMenu");
         QTRY_VERIFY(!f.window->configLink().isOpen());
         QCOMPARE(f.peer.received, Messages{header});
+    }
+
+    // The gateway's table is replaced only once the operator has said so.
+    void uploadAsksFirst_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("eleven rows")
+            << 11 << true << "Send 11 rows to the gateway at 127.0.0.1? Its device table will be replaced.";
+        QTest::newRow("one row")
+            << 1 << true << "Send 1 row to the gateway at 127.0.0.1? Its device table will be replaced.";
+        QTest::newRow("No") << 2 << false
+                            << "Send 2 rows to the gateway at 127.0.0.1? Its device table will be replaced.";
+    }
+    void uploadAsksFirst()
+    {
+        QFETCH(int, devices);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, question);
+        Fixture f;
+        for (int i = 0; i < devices; ++i)
+            f.window->table().findGridRow(QStringLiteral("0B"), QString::number(i + 10));
+        f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
+        f.prompts.confirmAnswer = confirmed;
+        f.trigger("UploadMenu");
+        QCOMPARE(f.prompts.confirmQuestions, QList<QString>{question});
+        if (!confirmed) {
+            QVERIFY(!f.window->configLink().isOpen());
+            QTest::qWait(100);
+            QCOMPARE(f.peer.received, Messages{});
+            return;
+        }
+        QTRY_VERIFY(!f.window->configLink().isOpen());
+        QCOMPARE(f.peer.received.size(), devices + 1);
     }
 
     void clockEntries_data()
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("80Mhz") << QByteArray("Speed80Menu") << QByteArray(R"(#setup {"frequency":"80"})");
-        QTest::newRow("160Mhz") << QByteArray("Speed160Menu") << QByteArray(R"(#setup {"frequency":"160"})");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("question");
+        const QString at80 =
+            QStringLiteral("Change the processor clock of the gateway at 127.0.0.1 to 80 MHz?");
+        const QString at160 =
+            QStringLiteral("Change the processor clock of the gateway at 127.0.0.1 to 160 MHz?");
+        QTest::newRow("80Mhz") << QByteArray("Speed80Menu") << QByteArray(R"(#setup {"frequency":"80"})")
+                               << true << at80;
+        QTest::newRow("160Mhz") << QByteArray("Speed160Menu") << QByteArray(R"(#setup {"frequency":"160"})")
+                                << true << at160;
+        QTest::newRow("80Mhz, No") << QByteArray("Speed80Menu") << QByteArray() << false << at80;
+        QTest::newRow("160Mhz, No") << QByteArray("Speed160Menu") << QByteArray() << false << at160;
     }
+    // Asked first; the gateway's reply is logged.
     void clockEntries()
     {
         QFETCH(QByteArray, entry);
         QFETCH(QByteArray, command);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, question);
         Fixture f;
+        f.prompts.confirmAnswer = confirmed;
         f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
+        const QByteArray before = f.window->log().toBytes();
         f.trigger(entry.constData());
+        QCOMPARE(f.prompts.confirmQuestions, QList<QString>{question});
+        if (!confirmed) {
+            QVERIFY(!f.window->configLink().isOpen());
+            QTest::qWait(100);
+            QCOMPARE(f.peer.received, Messages{});
+            QCOMPARE(f.window->log().toBytes(), before);
+            return;
+        }
         QTRY_VERIFY(!f.window->configLink().isOpen());
         QCOMPARE(f.peer.received, Messages{command});
-        QVERIFY(f.window->log().toBytes().endsWith("TCP opened\r\n" + command + "\r\n"));
+        QVERIFY2(f.window->log().toBytes().endsWith("TCP opened\r\n" + command +
+                                                    "\r\nTCP setup: the gateway replied #ok\r\n"),
+                 f.window->log().toBytes().constData());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "firmwareprogress.h"
 #include "hexrecords.h"
 #include "mainwindow.h"
+#include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +86,23 @@ private:
         return m_sim->start() ? m_sim.get() : nullptr;
     }
     QString imageOut() const { return m_dir.filePath("image-out.bin"); }
+    // A window in an update of 300 blocks on a slow flash, a few blocks under way; null when it did not get
+    // that far.
+    std::unique_ptr<MainWindow> windowInALongUpdate()
+    {
+        SimProcess *sim = startSim({"--flash-time", "20"});
+        if (!sim)
+            return nullptr;
+        auto window = windowOn(sim->ptyPath);
+        const QString hex = m_hexDir.filePath("long.hex");
+        if (!TestFiles::write(hex, HexRecords::fromImage(imageOf(300))))
+            return nullptr;
+        m_prompts.openAnswer = hex;
+        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
+        if (!runUntil([&] { return window->firmwareUpdate().transfer().blocksSent() >= 2; }, 20s))
+            return nullptr;
+        return window;
+    }
 
     QTemporaryDir m_dir;
     QTemporaryDir m_hexDir;
@@ -94,7 +113,11 @@ private:
 private slots:
     // "temp.bin" lies in the working folder.
     void initTestCase() { QVERIFY(QDir::setCurrent(m_dir.path())); }
-    void init() { m_prompts = RecordingPrompts(); }
+    void init()
+    {
+        failOnQtWarnings();
+        m_prompts = RecordingPrompts();
+    }
 
     void soundFileGoesStraightOn()
     {
@@ -195,15 +218,9 @@ private slots:
     // The Cancel button stops the update: no end frame, the channel closed, the window idle again.
     void cancelButton()
     {
-        SimProcess *sim = startSim({"--flash-time", "20"});
-        QVERIFY(sim);
-        auto window = windowOn(sim->ptyPath);
-        const QString hex = m_hexDir.filePath("long.hex");
-        QVERIFY(TestFiles::write(hex, HexRecords::fromImage(imageOf(300))));
-        m_prompts.openAnswer = hex;
+        auto window = windowInALongUpdate();
+        QVERIFY(window);
         QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
-        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        QVERIFY(runUntil([&] { return window->firmwareUpdate().transfer().blocksSent() >= 2; }, 20s));
 
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("FirmwareCancel")), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
@@ -217,6 +234,43 @@ private slots:
         runFor(300ms);
         QVERIFY(!QFile::exists(imageOut()));
         QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    // Exit during an update asks first; stopping it is what Cancel does, and only then does the window
+    // close.
+    void exitDuringAnUpdateAsks_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("go on") << false;
+        QTest::newRow("stop") << true;
+    }
+    void exitDuringAnUpdateAsks()
+    {
+        QFETCH(bool, stop);
+        auto window = windowInALongUpdate();
+        QVERIFY(window);
+        m_prompts.confirmAnswer = stop;
+        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QVERIFY(runUntil(
+            [&] {
+                return window->findChild<QLabel *>(QStringLiteral("StatusLinkState"))->text() ==
+                       QStringLiteral("firmware update");
+            },
+            2s));
+
+        QCOMPARE(window->close(), stop);
+        QCOMPARE(m_prompts.confirmQuestions.size(), 1);
+        QVERIFY2(m_prompts.confirmQuestions[0].startsWith(QStringLiteral("A firmware update is running")),
+                 qPrintable(m_prompts.confirmQuestions[0]));
+        QCOMPARE(window->isVisible(), !stop);
+        QCOMPARE(finished.size(), stop ? 1 : 0);
+        if (stop) {
+            QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
+            QVERIFY(window->log().toBytes().endsWith("no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
+        } else {
+            QVERIFY(window->firmwareUpdate().busy());
+            window->firmwareUpdate().cancel();
+        }
     }
 
     // A cancelled dialog: nothing happens, "FirmDir" keeps its value.
