@@ -128,7 +128,10 @@ private slots:
             m_prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
             QVERIFY(DataFileWrite(file, m_prompts.openAnswer).ok);
         }
+        // The devices the session found are in no file: the operator lets them go.
+        m_prompts.unsavedAnswer = Prompts::Unsaved::Discard;
         window->findChild<QAction *>(QStringLiteral("LoadDataMenu"))->trigger();
+        QCOMPARE(m_prompts.unsavedQuestions.size(), 1);
         QCOMPARE(table.text(row, DeviceTable::Line), QStringLiteral("ZZ"));
         const QModelIndex loadedCell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(loadedCell.data().toString(), QStringLiteral("OFF "));
