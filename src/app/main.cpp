@@ -108,8 +108,10 @@ int main(int argc, char *argv[])
     double seconds = parser.value(quitOption).toDouble();
     if (!parser.isSet(quitOption) && headless)
         seconds = 5;
+    // A demonstration ends when its time is up, unasked: quit() would first close the window, whose
+    // questions about unsaved devices nobody is there to answer.
     if (seconds > 0)
-        QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+        QTimer::singleShot(int(seconds * 1000), &app, [] { QCoreApplication::exit(0); });
 
     return app.exec();
 }
