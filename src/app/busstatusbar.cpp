@@ -45,7 +45,7 @@ void BusStatusBar::refresh()
     show(m_linkState, stateText());
     const bool recording = m_activity.recording && m_activity.recording();
     show(m_recording, recording ? QStringLiteral("recording the bus") : QString());
-    show(m_rate, BusStatusText::rate(m_health.telegramsPerSecond(), m_state.busMode));
+    show(m_rate, BusStatusText::traffic(m_health, m_state.linkMode, m_state.busMode));
     show(m_faults, BusStatusText::faults(m_health.cutFrames(), m_health.wrongCheckBytes()));
 }
 

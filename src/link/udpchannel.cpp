@@ -11,6 +11,14 @@
 #include <QNetworkDatagram>
 #include <QTimer>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports,
                        QObject *parent)
     : Channel(state, link, log, frontend, parent), m_ports(ports)
@@ -22,7 +30,6 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
 {
     Q_UNUSED(iBaud);
     m_log.LogPrint("UDP port initialize");
-    m_silentTicks = 0;
     m_socket.abort();
     if (!setUpSocket()) {
         if (!GatewayAddress::isValid(m_gatewayText))
@@ -55,8 +62,72 @@ bool UdpChannel::setUpSocket()
     const bool v6 = m_gateway.protocol() == QAbstractSocket::IPv6Protocol;
     // Not shared: a second program on our port must make the set-up fail, not steal the replies. Bound but
     // not connected, so that replies from another port of the gateway reach us as well.
-    return m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
-                         QAbstractSocket::DontShareAddress);
+    if (!m_socket.bind(v6 ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4, m_ports.local,
+                       QAbstractSocket::DontShareAddress))
+        return false;
+#ifdef Q_OS_LINUX
+    // Without it an unconnected socket never hears of a closed port or an unreachable host.
+    const int on = 1;
+    const int fd = int(m_socket.socketDescriptor());
+    if (v6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    else
+        ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+#endif
+    return true;
+}
+
+QString UdpChannel::takeNetworkErrors()
+{
+    QString why;
+#ifdef Q_OS_LINUX
+    const int fd = int(m_socket.socketDescriptor());
+    if (fd < 0)
+        return why;
+    // Each datagram the network turned back, with the address it was sent to; bounded like DequeueUDP.
+    for (int taken = 0; taken < DequeueLimit; ++taken) {
+        sockaddr_storage to{};
+        char data[1];
+        iovec iov{data, sizeof data};
+        alignas(cmsghdr) char control[512];
+        msghdr message{};
+        message.msg_name = &to;
+        message.msg_namelen = sizeof to;
+        message.msg_iov = &iov;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
+            break;
+        int error = 0;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) ||
+                (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
+                sock_extended_err extended;
+                std::memcpy(&extended, CMSG_DATA(c), sizeof extended);
+                error = int(extended.ee_errno);
+            }
+        }
+        QHostAddress address;
+        quint16 port = 0;
+        if (to.ss_family == AF_INET || to.ss_family == AF_INET6) {
+            address.setAddress(reinterpret_cast<const sockaddr *>(&to));
+            port = ntohs(to.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 *>(&to)->sin6_port
+                                                  : reinterpret_cast<const sockaddr_in *>(&to)->sin_port);
+        }
+        const bool gateway =
+            port == m_ports.gateway && address.isEqual(m_gateway, QHostAddress::TolerantConversion);
+        const bool lost =
+            error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
+        if (gateway && lost && why.isEmpty())
+            why = qt_error_string(error);
+    }
+    // The pending error the queue left behind, which the next receive would otherwise report.
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length);
+#endif
+    return why;
 }
 
 std::optional<QHostAddress> UdpChannel::resolveGateway() const
@@ -125,7 +196,6 @@ void UdpChannel::DequeueUDP()
         const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
         m_udpBufferIn.append(QByteArrayView(data).first(taken));
         m_udpBufferLen += taken;
-        m_silentTicks = 0;
         return;
     }
 }
@@ -138,6 +208,9 @@ void UdpChannel::dataArrival()
 
 bool UdpChannel::poll()
 {
+    const QString unreachable = takeNetworkErrors();
+    if (!unreachable.isEmpty())
+        emit gatewayUnreachable(unreachable);
     DequeueUDP();
     if (m_udpBufferLen <= 0)
         return false;
@@ -170,15 +243,4 @@ void UdpChannel::countKeepAliveTick()
         m_udpTimeout = 0;
         SendKeepAlive();
     }
-    // While received bytes still wait unread the tool is behind the gateway, not the gateway silent: its
-    // silence is counted from the moment the tool has caught up.
-    // A closed socket has nothing pending, and asking it makes Qt warn.
-    const auto state = m_socket.state();
-    const bool open = state == QAbstractSocket::BoundState || state == QAbstractSocket::ConnectedState;
-    if (!m_link.SerBuffer.isEmpty() || !m_udpBufferIn.isEmpty() || (open && m_socket.hasPendingDatagrams())) {
-        m_silentTicks = 0;
-        return;
-    }
-    if (m_state.commPort == CommPort::Udp && m_silentTicks < SilenceTicks && ++m_silentTicks == SilenceTicks)
-        emit gatewaySilent();
 }

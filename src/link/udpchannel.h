@@ -18,6 +18,11 @@ struct UdpPorts
 // The gateway channel over UDP: datagrams to the gateway's port, replies to our local port. Received
 // datagrams gather in the queue udpBufferIn and move to SerBuffer on a read. Only datagrams from the
 // gateway's address are taken, from whatever port it answers; anyone else on the network is ignored.
+//
+// A gateway owes no answer to a keep-alive, so its silence proves nothing. What does is the network's
+// word after a send: a closed port or an unreachable host sends back an error, which the socket (not
+// connected, so that any port of the gateway may answer) keeps in its error queue where the system lets
+// it (Linux); each poll takes it from there and reports a gateway unreachable.
 class UdpChannel : public Channel
 {
     Q_OBJECT
@@ -29,9 +34,6 @@ public:
     static constexpr int DequeueLimit = 256;
     // Receive ticks without a send after which the keep-alive goes out (on the next one).
     static constexpr qint16 KeepAliveTicks = 400;
-    // Receive ticks without a datagram from the gateway after which it counts as gone: three keep-alive
-    // periods.
-    static constexpr qint32 SilenceTicks = 3 * (KeepAliveTicks + 1);
 
     UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, UdpPorts ports = {},
                QObject *parent = nullptr);
@@ -47,11 +49,8 @@ public:
     // "@Keep_alive" to the gateway, when the UDP channel is the chosen one.
     void SendKeepAlive();
     // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
-    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0. Also counts
-    // the ticks since the gateway was last heard and all it sent was read, and reports its silence once
-    // they reach SilenceTicks.
+    // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0.
     void countKeepAliveTick();
-    qint32 silentTicks() const { return m_silentTicks; }
     UdpPorts ports() const { return m_ports; }
 
     QByteArray udpBufferIn() const { return m_udpBufferIn; }
@@ -59,8 +58,9 @@ public:
     qint16 udpTimeout() const { return m_udpTimeout; }
 
 signals:
-    // Nothing came from the gateway for SilenceTicks receive ticks; said once until it is heard again.
-    void gatewaySilent();
+    // The network said that a datagram to the gateway cannot arrive: its port is closed ("Connection
+    // refused") or its host or network cannot be reached. Emitted from inside a poll.
+    void gatewayUnreachable(const QString &why);
 
 protected:
     // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
@@ -79,6 +79,9 @@ private:
     void takeQueue();
     qint16 setUpFailed();
     bool setUpSocket();
+    // Takes what the network reported about our datagrams; the reason for the first that concerns the
+    // gateway, or empty.
+    QString takeNetworkErrors();
     std::optional<QHostAddress> resolveGateway() const;
 
     UdpPorts m_ports;
@@ -90,5 +93,4 @@ private:
     QByteArray m_udpBufferIn;
     qint64 m_udpBufferLen = 0;
     qint16 m_udpTimeout = 0;
-    qint32 m_silentTicks = 0;
 };

@@ -14,6 +14,7 @@ void BusHealth::reset()
 {
     m_slots.fill(0);
     m_startMs = m_clock.steadyMs();
+    m_lastFrameMs = m_startMs;
     m_lastSlot = slotOf(m_startMs);
     m_telegrams = 0;
     m_cutFrames = 0;
@@ -36,6 +37,7 @@ void BusHealth::frame(QByteArrayView payload, BusMode busMode)
     advance(slot);
     ++m_slots[std::size_t(slot % Slots)];
     ++m_telegrams;
+    m_lastFrameMs = m_clock.steadyMs();
     CheckBytes::Verdict verdict = CheckBytes::Verdict::None;
     if (busMode == BusMode::Knx)
         verdict = CheckBytes::knx(payload);
@@ -43,6 +45,11 @@ void BusHealth::frame(QByteArrayView payload, BusMode busMode)
         verdict = CheckBytes::scs(payload);
     if (verdict == CheckBytes::Verdict::Wrong)
         ++m_wrongCheckBytes;
+}
+
+qint64 BusHealth::quietMs() const
+{
+    return m_clock.steadyMs() - m_lastFrameMs;
 }
 
 double BusHealth::telegramsPerSecond() const
@@ -112,6 +119,28 @@ QString rate(double perSecond, BusMode busMode)
 QString faults(qint64 cutFrames, qint64 wrongCheckBytes)
 {
     return QStringLiteral("cut frames %1, check byte wrong %2").arg(cutFrames).arg(wrongCheckBytes);
+}
+
+QString quiet(qint64 ms)
+{
+    const qint64 s = std::max<qint64>(ms, 0) / 1000;
+    QString text;
+    if (s < 60)
+        text = QStringLiteral("%1 s").arg(s);
+    else if (s < 3600)
+        text = s % 60 ? QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60)
+                      : QStringLiteral("%1 min").arg(s / 60);
+    else
+        text = (s / 60) % 60 ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s / 60) % 60)
+                             : QStringLiteral("%1 h").arg(s / 3600);
+    return QStringLiteral("no telegram for ") + text;
+}
+
+QString traffic(const BusHealth &health, LinkMode linkMode, BusMode busMode)
+{
+    if (linkMode == LinkMode::Session && health.quietMs() >= BusHealth::QuietShown.count())
+        return quiet(health.quietMs());
+    return rate(health.telegramsPerSecond(), busMode);
 }
 
 } // namespace BusStatusText

@@ -21,6 +21,8 @@ public:
     static constexpr int Slots = 100;
     // What a KNX twisted-pair line carries at most, in telegrams a second.
     static constexpr double KnxLineCapacity = 50;
+    // A bus quiet for this long is shown as such: the rate over the window reads 0 by then.
+    static constexpr std::chrono::milliseconds QuietShown = Window;
 
     explicit BusHealth(const LiveClock &clock);
 
@@ -36,6 +38,8 @@ public:
     qint64 telegrams() const { return m_telegrams; }
     qint64 cutFrames() const { return m_cutFrames; }
     qint64 wrongCheckBytes() const { return m_wrongCheckBytes; }
+    // Milliseconds since the last telegram, or since counting began when none has come.
+    qint64 quietMs() const;
 
 private:
     qint64 slotOf(qint64 ms) const { return ms / SlotMs; }
@@ -48,6 +52,7 @@ private:
     std::array<qint64, Slots> m_slots{};
     qint64 m_lastSlot = 0; // the slot the newest telegram went into
     qint64 m_startMs = 0;  // when counting began
+    qint64 m_lastFrameMs = 0;
     qint64 m_telegrams = 0;
     qint64 m_cutFrames = 0;
     qint64 m_wrongCheckBytes = 0;
@@ -66,5 +71,9 @@ QString state(LinkMode linkMode, bool reconnecting);
 QString rate(double perSecond, BusMode busMode);
 // "cut frames 0, check byte wrong 3"
 QString faults(qint64 cutFrames, qint64 wrongCheckBytes);
+// "no telegram for 45 s", "no telegram for 1 min 20 s", "no telegram for 2 h 5 min"
+QString quiet(qint64 ms);
+// In a session: the rate, or once the bus has been quiet for BusHealth::QuietShown, how long it has been.
+QString traffic(const BusHealth &health, LinkMode linkMode, BusMode busMode);
 
 } // namespace BusStatusText

@@ -23,12 +23,11 @@ LinkWatch::LinkWatch(AppState &state, GatewayLink &link, SessionControl &session
             m_monitorLossPending = true;
             QTimer::singleShot(0, this, &LinkWatch::endLostMonitor);
         }
-        lost(QStringLiteral("%1 lost: the serial device is gone").arg(channelName()), false);
+        lost(QStringLiteral("%1 lost: the serial device is gone").arg(channelName()));
     });
-    connect(&m_link.udp(), &UdpChannel::gatewaySilent, this, [this] {
-        if (m_link.udp().gatewayAddress() != m_quietGateway)
-            lost(QStringLiteral("%1 silent for three keep-alive periods: link lost").arg(channelName()),
-                 true);
+    connect(&m_link.udp(), &UdpChannel::gatewayUnreachable, this, [this](const QString &why) {
+        if (m_state.commPort == CommPort::Udp)
+            lost(QStringLiteral("%1 lost: %2").arg(channelName(), why));
     });
 }
 
@@ -57,13 +56,17 @@ void LinkWatch::stopRetrying()
     emit retryingChanged(false);
 }
 
-void LinkWatch::lost(const QString &why, bool silence)
+std::chrono::milliseconds LinkWatch::backedOff(std::chrono::milliseconds interval)
+{
+    return std::min(2 * interval, MaxRetryInterval);
+}
+
+void LinkWatch::lost(const QString &why)
 {
     // Only an open session is watched; the monitor and an update have their own ways to end.
     if (m_state.linkMode != LinkMode::Session || !m_lossPending.isEmpty())
         return;
     m_lossPending = why;
-    m_lostBySilence = silence;
     // Noticed inside a read: the session is closed once that read and the tick around it are done.
     QTimer::singleShot(0, this, &LinkWatch::closeLostSession);
 }
@@ -83,7 +86,7 @@ void LinkWatch::closeLostSession()
         return;
     m_attempts = 0;
     m_attemptLogged = false;
-    m_retry.start();
+    m_retry.start(RetryInterval);
     emit retryingChanged(true);
 }
 
@@ -128,15 +131,13 @@ void LinkWatch::pinged(bool answered)
         return;
     const QScopedValueRollback<bool> reopening(m_reopening, true);
     m_session.openClicked();
-    if (m_state.linkMode != LinkMode::Session)
+    if (m_state.linkMode != LinkMode::Session) {
+        // There, but not taking the opening (busy, or in another mode): each opening sent costs it, so
+        // the next comes later.
+        if (m_retry.isActive())
+            m_retry.start(backedOff(m_retry.intervalAsDuration()));
         return;
-    if (m_lostBySilence && m_attempts == 1) {
-        m_quietGateway = m_link.udp().gatewayAddress();
-        m_log.LogPrint(QStringLiteral("%1 answered at once: it was only quiet; its silence no longer closes "
-                                      "the session")
-                           .arg(channelName()));
-    } else {
-        m_log.LogPrint(QStringLiteral("link back after %1 attempt(s)").arg(m_attempts));
     }
+    m_log.LogPrint(QStringLiteral("link back after %1 attempt(s)").arg(m_attempts));
     stopRetrying();
 }

@@ -16,16 +16,14 @@ class SerialMonitor;
 class SessionControl;
 
 // Watches an open session's link, and brings it back. When the serial device disappears (the port reports
-// a resource error) or a UDP gateway stays silent for three keep-alive periods, it logs one line and
-// closes the session as "Close channel" does. With reconnecting on, it then asks the gateway every
-// RetryInterval whether it is back (a ping that never holds the window) and, once it answers, opens the
-// session again. Attempts are logged at most once per AttemptLogInterval. The table and the log stay as
-// they are throughout.
-//
-// A UDP gateway need not say anything while its bus is quiet (a keep-alive awaits no answer), so silence
-// can be a quiet bus as well as a gateway gone. When a gateway whose silence closed the session answers
-// the very first attempt, it never left: the session is opened again, and that gateway's silence is no
-// longer taken for a loss (until another gateway address is chosen).
+// a resource error) or the network says that the UDP gateway cannot be reached (its port closed, its host
+// unreachable), it logs one line and closes the session as "Close channel" does. Silence is never a loss:
+// a gateway owes no answer to a keep-alive, and a quiet bus sends nothing. With reconnecting on, it then
+// asks the gateway every RetryInterval whether it is back (a ping that never holds the window) and, once it
+// answers, opens the session again. A gateway that answers the ping but refuses the opening is asked again
+// after twice the time each time, up to MaxRetryInterval, rather than sent the opening every
+// RetryInterval for ever. Attempts are logged at most once per AttemptLogInterval. The table and the log
+// stay as they are throughout.
 //
 // The loss is noticed inside the link's reads; the session is closed only once the link is free again.
 // Before the operator opens the channel, the monitor, a query or an update, stopRetrying() must run, so that
@@ -36,6 +34,7 @@ class LinkWatch : public QObject
 
 public:
     static constexpr std::chrono::milliseconds RetryInterval{2000};
+    static constexpr std::chrono::milliseconds MaxRetryInterval{60000};
     static constexpr std::chrono::milliseconds AttemptLogInterval{60000};
     // How soon a loss noticed inside a channel operation is looked at again.
     static constexpr std::chrono::milliseconds BusyRecheck{10};
@@ -52,6 +51,10 @@ public:
 
     bool retrying() const { return m_retry.isActive(); }
     int attempts() const { return m_attempts; }
+    // The time from one attempt to the next now.
+    std::chrono::milliseconds retryInterval() const { return m_retry.intervalAsDuration(); }
+    // The time to the next attempt after an opening was refused once more.
+    static std::chrono::milliseconds backedOff(std::chrono::milliseconds interval);
     // Ends retrying, cancelling a ping under way: the operator takes the link.
     void stopRetrying();
 
@@ -62,7 +65,7 @@ signals:
     void retryingChanged(bool retrying);
 
 private:
-    void lost(const QString &why, bool silence);
+    void lost(const QString &why);
     void closeLostSession();
     void endLostMonitor();
     void attempt();
@@ -83,6 +86,4 @@ private:
     int m_attempts = 0;
     qint64 m_lastAttemptLog = 0;
     bool m_attemptLogged = false;
-    bool m_lostBySilence = false;
-    QString m_quietGateway; // the address of a gateway found to be silent while there
 };

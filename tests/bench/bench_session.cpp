@@ -336,7 +336,7 @@ int main(int argc, char *argv[])
         std::printf("status bar at the end: %s, %s; link losses: %s\n",
                     qPrintable(BusStatusText::rate(health.telegramsPerSecond(), state.busMode)),
                     qPrintable(BusStatusText::faults(health.cutFrames(), health.wrongCheckBytes())),
-                    log.toBytes().contains("link lost") ? "yes" : "none");
+                    log.toBytes().contains(" lost: ") ? "yes" : "none");
     session.closeClicked();
     if (recorder.isRecording()) {
         recorder.stop();

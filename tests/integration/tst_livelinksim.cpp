@@ -1,6 +1,7 @@
 // The live view against pontebox-sim: a link lost in mid-session and found again (the pseudo-terminal
-// removed and brought back, the UDP gateway taken off the network and back), with reconnecting on and off,
-// and the bus health counted under the simulator's frame faults.
+// removed and brought back, the UDP gateway's program ended and started again on its port), with
+// reconnecting on and off; a quiet gateway that is not lost; and the bus health counted under the
+// simulator's frame faults.
 
 #include "bushealth.h"
 #include "linkwatch.h"
@@ -35,8 +36,25 @@ class TestLiveLinkSim : public QObject
     Q_OBJECT
 
 private:
-    static QByteArray lose(Line channel) { return channel == Line::Udp ? "udp off" : "pty vanish"; }
-    static QByteArray bringBack(Line channel) { return channel == Line::Udp ? "udp on" : "pty return"; }
+    // The gateway goes: its pseudo-terminal disappears, or its program ends and its UDP port is closed,
+    // which the network reports to the next datagram sent there.
+    static bool lose(Line channel, SimProcess &sim)
+    {
+        if (channel == Line::Udp)
+            return sim.stop() == 0;
+        return sim.control("pty vanish") == "ok pty vanish";
+    }
+    // It comes back: the pseudo-terminal again, or a new program on the same UDP port (returned, to be
+    // kept running).
+    static bool bringBack(Line channel, SimProcess &sim, std::unique_ptr<SimProcess> &again)
+    {
+        if (channel != Line::Udp)
+            return sim.control("pty return") == "ok pty return";
+        again = std::make_unique<SimProcess>(
+            SimProcess::Links::UdpAndPty,
+            QStringList{"--rate", "20", "--udp", QStringLiteral("127.0.0.1:%1").arg(sim.udpPort)});
+        return again->start() && again->udpPort == sim.udpPort;
+    }
 
 private slots:
     void init() { failOnQtWarnings(); }
@@ -56,16 +74,15 @@ private slots:
         const int rowsBefore = tool.table.rows();
         const QByteArray logBefore = tool.log.toBytes();
 
-        QCOMPARE(sim.control(lose(channel)), "ok " + lose(channel));
+        QVERIFY(lose(channel, sim));
         QVERIFY(runUntil([&] { return tool.state.linkMode == LinkMode::Idle; }, 10s));
         QVERIFY(!tool.loop.isActive());
         QCOMPARE(tool.frontend.linkModes.last(), LinkMode::Idle);
         QVERIFY(tool.watch.retrying());
         const QByteArray lost = tool.log.toBytes().mid(logBefore.size());
-        const QByteArray why =
-            channel == Line::Udp
-                ? "UDP gateway 127.0.0.1 silent for three keep-alive periods: link lost\r\n"
-                : "COM2 (" + sim.ptyPath.toLatin1() + ") lost: the serial device is gone\r\n";
+        const QByteArray why = channel == Line::Udp ? "UDP gateway 127.0.0.1 lost: Connection refused\r\n"
+                                                    : "COM2 (" + sim.ptyPath.toLatin1() +
+                                                          ") lost: the serial device is gone\r\n";
         QVERIFY2(lost.contains(why + tool.closing() + "END connection\r\n"), lost.constData());
 
         // Attempts go on while the gateway is away; the event loop keeps turning meanwhile.
@@ -81,7 +98,8 @@ private slots:
         // Each attempt is not logged: once, until a minute has passed.
         QCOMPARE(tool.log.toBytes().count("reconnecting to "), 1);
 
-        QCOMPARE(sim.control(bringBack(channel)), "ok " + bringBack(channel));
+        std::unique_ptr<SimProcess> again;
+        QVERIFY(bringBack(channel, sim, again));
         QVERIFY(runUntil([&] { return tool.state.linkMode == LinkMode::Session; }, 15s));
         QVERIFY(tool.loop.isActive());
         QVERIFY(!tool.watch.retrying());
@@ -104,10 +122,11 @@ private slots:
         tool.watch.setReconnect(false);
         tool.session.openClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
-        QCOMPARE(sim.control(lose(channel)), "ok " + lose(channel));
+        QVERIFY(lose(channel, sim));
         QVERIFY(runUntil([&] { return tool.state.linkMode == LinkMode::Idle; }, 10s));
         QVERIFY(!tool.watch.retrying());
-        QCOMPARE(sim.control(bringBack(channel)), "ok " + bringBack(channel));
+        std::unique_ptr<SimProcess> again;
+        QVERIFY(bringBack(channel, sim, again));
         runFor(5s);
         QCOMPARE(tool.state.linkMode, LinkMode::Idle);
         QCOMPARE(tool.watch.attempts(), 0);
@@ -159,25 +178,38 @@ private slots:
         tool.session.openClicked();
         runFor(4s);
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
-        QVERIFY(!tool.log.toBytes().contains("link lost"));
+        QVERIFY(!tool.log.toBytes().contains(" lost: "));
         tool.session.closeClicked();
     }
 
-    // A gateway that says nothing on a quiet bus: its silence closes the session once, it answers the
-    // first attempt at once, and from then on its silence is taken for a quiet bus.
-    void aQuietGatewayIsLostOnce()
+    // A gateway that says nothing on a quiet bus, and one taken off the network without a word back: a
+    // gateway owes no answer to a keep-alive, so neither is lost. The session stays open well past three
+    // keep-alive periods, and the opening is not sent again.
+    void aQuietGatewayIsNeverLost_data()
     {
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("quiet bus") << QByteArray();
+        QTest::newRow("off the network") << QByteArray("udp off");
+    }
+    void aQuietGatewayIsNeverLost()
+    {
+        QFETCH(QByteArray, control);
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
         QVERIFY2(sim.start(), sim.errors().constData());
         LiveTool tool(Line::Udp, sim);
         tool.session.openClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
-        QVERIFY(runUntil([&] { return tool.log.toBytes().contains("it was only quiet"); }, 20s));
+        if (!control.isEmpty())
+            QCOMPARE(sim.control(control), "ok " + control);
+        const quint64 ticks = tool.loop.ticks();
+        QVERIFY(runUntil([&] { return tool.loop.ticks() >= ticks + 4 * 401; }, 60s));
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
-        runFor(5s);
-        QCOMPARE(tool.state.linkMode, LinkMode::Session);
-        QCOMPARE(tool.log.toBytes().count("link lost"), 1);
+        QVERIFY(!tool.watch.retrying());
+        QVERIFY(!tool.log.toBytes().contains("lost"));
+        QCOMPARE(tool.log.toBytes().count("START connection"), 1);
         tool.session.closeClicked();
+        if (control.isEmpty())
+            QCOMPARE(tool.receivedBySim(sim).count("@l"), 1);
     }
 
     void healthCounts_data()

@@ -90,6 +90,52 @@ private slots:
         QCOMPARE(health.telegramsPerSecond(), 0.0);
     }
 
+    // How long the bus has been quiet, in the words of the status bar.
+    void quietTexts_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << qint64(999) << "no telegram for 0 s";
+        QTest::newRow("seconds") << qint64(45'300) << "no telegram for 45 s";
+        QTest::newRow("a minute") << qint64(60'000) << "no telegram for 1 min";
+        QTest::newRow("minutes and seconds") << qint64(80'999) << "no telegram for 1 min 20 s";
+        QTest::newRow("hours and minutes") << qint64(7'530'000) << "no telegram for 2 h 5 min";
+        QTest::newRow("hours") << qint64(7'200'000) << "no telegram for 2 h";
+    }
+    void quietTexts()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(BusStatusText::quiet(ms), text);
+    }
+
+    // In a session the rate gives way to the silence once the bus has been quiet for the whole window;
+    // a telegram brings the rate back. Outside a session only the rate shows.
+    void silenceShownInASession()
+    {
+        ManualClock clock;
+        BusHealth health(clock);
+        clock.advance(9'999);
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
+                 QStringLiteral("0.0 telegrams/s"));
+        clock.advance(1);
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
+                 QStringLiteral("no telegram for 10 s"));
+        health.frame(knxWrite(0x81), BusMode::Knx);
+        clock.advance(80'000);
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Knx),
+                 QStringLiteral("no telegram for 1 min 20 s"));
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Idle, BusMode::Knx),
+                 QStringLiteral("0.0 telegrams/s (0 % of 50/s)"));
+        health.frame(knxWrite(0x81), BusMode::Knx);
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
+                 QStringLiteral("0.1 telegrams/s"));
+        clock.advance(3'600'000);
+        health.reset();
+        QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
+                 QStringLiteral("0.0 telegrams/s"));
+    }
+
     void texts()
     {
         QCOMPARE(BusStatusText::channel(2, "/dev/ttyUSB0", "10.0.0.7"), QStringLiteral("COM2 /dev/ttyUSB0"));

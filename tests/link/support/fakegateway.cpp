@@ -10,6 +10,7 @@ FakeGateway::FakeGateway(Kind kind) : m_kind(kind)
         connect(m_pty.get(), &PseudoTerminal::received, this, &FakeGateway::take);
     } else {
         m_socket.bind(QHostAddress::LocalHost, 0);
+        m_port = m_socket.localPort();
         m_otherPort.bind(QHostAddress::LocalHost, 0);
         m_otherAddress.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
         connect(&m_socket, &QUdpSocket::readyRead, this, &FakeGateway::readDatagrams);
@@ -28,7 +29,17 @@ QString FakeGateway::devicePath() const
 
 quint16 FakeGateway::udpPort() const
 {
-    return m_socket.localPort();
+    return m_port;
+}
+
+void FakeGateway::closePort()
+{
+    m_socket.close();
+}
+
+bool FakeGateway::reopenPort()
+{
+    return m_socket.bind(QHostAddress::LocalHost, m_port);
 }
 
 void FakeGateway::send(const QByteArray &bytes)

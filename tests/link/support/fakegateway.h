@@ -41,6 +41,10 @@ public:
     // The same, for the next `command` only: later ones get the answers given after it.
     void answerOnce(const QByteArray &command, const QList<QByteArray> &pieces,
                     std::chrono::milliseconds gap = {});
+    // Udp: the gateway's port closes (the system turns datagrams to it away); then opens again, the
+    // same port.
+    void closePort();
+    bool reopenPort();
     // Udp: the same, one reply sent from another port of the gateway's address.
     void answerFromOtherPort(const QByteArray &command, const QByteArray &reply);
 
@@ -71,6 +75,7 @@ private:
     QUdpSocket m_otherPort;
     QUdpSocket m_otherAddress;
     quint16 m_toolPort = 0;
+    quint16 m_port = 0;
     QByteArray m_received;
     QList<QByteArray> m_datagrams;
     QList<Answer> m_answers;
