@@ -1,5 +1,6 @@
 #include "linkwatch.h"
 #include "liveclock.h"
+#include "qtwarnings.h"
 #include "sessionrig.h"
 
 #include <QSignalSpy>
@@ -29,6 +30,7 @@ class TestLinkWatch : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // A gateway that answers the ping but refuses the opening is not back: the watch logs no "link back",
     // goes on retrying, and leaves longer between attempts each time.
     void pingAnsweredOpeningRefused()

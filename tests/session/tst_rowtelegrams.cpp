@@ -1,6 +1,7 @@
 #include "configlink.h"
 #include "configmessages.h"
 #include "datafile.h"
+#include "qtwarnings.h"
 #include "sessionrig.h"
 #include "tappctflag.h"
 
@@ -49,6 +50,7 @@ class TestRowTelegrams : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void clickAfterTheTableChanged_data()
     {
         QTest::addColumn<Change>("change");
