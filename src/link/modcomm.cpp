@@ -11,7 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <grp.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -315,6 +317,9 @@ qint32 ModComm::CommClose(qint16 port)
     if (!e->isOpen)
         return 0;
     QSerialPort &handle = e->handle;
+    // Closing restores the port's earlier settings at once and drops what waits to be written: what was
+    // written leaves first, at the speed it was written for.
+    drain(handle);
     handle.clearError();
     handle.close();
     // QSerialPort lets go of the device even when restoring its settings failed; the entry follows it, or
@@ -323,6 +328,29 @@ qint32 ModComm::CommClose(qint16 port)
     if (handle.error() != QSerialPort::NoError)
         return CommRecordError(QStringLiteral("CommClose (CloseHandle)"), handle);
     return 0;
+}
+
+void ModComm::drain(QSerialPort &handle)
+{
+    const QDeadlineTimer deadline(DrainTimeout);
+    // A device that is gone takes nothing more.
+    const auto writing = [&handle] {
+        return handle.isOpen() && handle.error() != QSerialPort::ResourceError &&
+               handle.error() != QSerialPort::WriteError;
+    };
+    while (writing() && handle.bytesToWrite() > 0 && !deadline.hasExpired())
+        LinkWait::untilSignal(&handle, &QSerialPort::bytesWritten, deadline);
+#ifdef Q_OS_UNIX
+    // Then the driver's queue. The line carries a byte in well under a millisecond, so a short pause
+    // between looks costs nothing; a line that takes nothing (flow stopped) ends at the deadline.
+    const int fd = writing() ? int(handle.handle()) : -1;
+    int queued = 0;
+    while (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
+        LinkWait::untilSignal(static_cast<QSerialPort *>(nullptr), &QSerialPort::bytesWritten,
+                              QDeadlineTimer(std::chrono::milliseconds(1)));
+    if (fd >= 0 && queued == 0)
+        ::tcdrain(fd); // the last byte in the transmitter
+#endif
 }
 
 qint32 ModComm::CommFlush(qint16 port)

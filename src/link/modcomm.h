@@ -63,6 +63,8 @@ public:
     static constexpr qint32 ReadChunk = 1024;
     // A write that cannot hand its bytes to the line gives up after this long.
     static constexpr std::chrono::milliseconds WriteTimeout{1000};
+    // The longest a close waits for what was written to leave the port.
+    static constexpr std::chrono::milliseconds DrainTimeout{2000};
     // Event passes after a successful write, on top of the one after every write.
     static constexpr int ExtraWritePasses = 10;
 
@@ -126,6 +128,8 @@ private:
     qint32 CommRecordPortError(const QString &source, QSerialPort &handle);
     qint32 recordBadPort(const QString &operation, qint16 port);
     qint32 applyLineSettings(CommPortEntry &e, const LineSettings &settings);
+    // Waits, a bounded time, until every byte written has left the port.
+    static void drain(QSerialPort &handle);
 
     std::array<CommPortEntry, LastPort> commPorts; // ports 1 to 4
     std::array<QString, LastPort> m_devicePaths;

@@ -311,12 +311,24 @@ private slots:
     }
 
     // A line that takes nothing more ends the write after its time-out; what did not go out stays queued
-    // and follows, in order, once the line takes bytes again.
+    // and follows, in order, once the line takes bytes again: also when the port is closed meanwhile, as
+    // closing waits until what was written has left the port (and only then has its earlier settings
+    // back).
+    void stalledWriteGivesUpButLosesNothing_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("port kept open") << false;
+        QTest::newRow("port closed") << true;
+    }
     void stalledWriteGivesUpButLosesNothing()
     {
+        QFETCH(bool, closed);
         PseudoTerminal pty;
         QByteArray atGateway;
         connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray &b) { atGateway += b; });
+        LineSettings earlier;
+        earlier.baudRate = 9600;
+        QVERIFY(pty.setLine(earlier));
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
         QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
@@ -331,6 +343,11 @@ private slots:
                  QStringLiteral("Error (9): CommWrite (GetOverlappedResult) - Not all bytes went out "
                                 "within 1000 ms.  COMM Error Flags = 0"));
         pty.setReading(true);
+        if (closed) {
+            QCOMPARE(comm.CommClose(1), 0);
+            QVERIFY(!comm.isOpen(1));
+            QCOMPARE(pty.line().baudRate, 9600);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(atGateway.size(), block.size(), 10000);
         QCOMPARE(atGateway, block);
     }
