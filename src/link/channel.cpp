@@ -32,6 +32,7 @@ Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &fron
 qint16 Channel::TryConnect(qint32 &iBaud)
 {
     const Busy busy(m_link);
+    m_link.firmwareVersion.clear();
     return connectChannel(iBaud);
 }
 

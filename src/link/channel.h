@@ -22,6 +22,8 @@ struct LinkState
     // last ran empty.
     qint64 droppedBytes = 0;
     bool dropping = false;
+    // The firmware version the gateway reported to the last connect; empty when it reported none.
+    QByteArray firmwareVersion;
 };
 
 // One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the

@@ -27,6 +27,8 @@ public:
     bool busy() const { return m_state.depth > 0; }
     // Bytes received and not yet handed out.
     const QByteArray &SerBuffer() const { return m_state.SerBuffer; }
+    // The firmware version the gateway reported to the last connect; empty when it reported none.
+    const QByteArray &firmwareVersion() const { return m_state.firmwareVersion; }
     // Received bytes dropped because too many waited unread (Channel::ReceiveLimit).
     qint64 droppedBytes() const { return m_state.droppedBytes; }
 

@@ -26,6 +26,7 @@ GatewayProbe::Result GatewayProbe::run(Channel &channel, OnWriteFailure onWriteF
     }
     if (reply.size() > 1) {
         const QByteArray version = reply.mid(1);
+        m_version = version;
         m_log.LogPrint(QByteArrayLiteral("OK!! - firmware version is ") + version);
         const bool knx = version.startsWith("KNX");
         m_state.busMode = knx ? BusMode::Knx : BusMode::Scs;

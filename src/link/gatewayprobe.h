@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 struct AppState;
@@ -29,9 +30,12 @@ public:
     GatewayProbe(AppState &state, EventLog &log, Frontend &frontend);
 
     Result run(Channel &channel, OnWriteFailure onWriteFailure);
+    // The firmware version the gateway reported; empty when it reported none.
+    const QByteArray &version() const { return m_version; }
 
 private:
     AppState &m_state;
     EventLog &m_log;
     Frontend &m_frontend;
+    QByteArray m_version;
 };

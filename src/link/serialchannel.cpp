@@ -32,8 +32,9 @@ qint16 SerialChannel::connectChannel(qint32 &iBaud)
     Flush();
     m_log.LogPrint("TRYING communication");
     Flush();
-    const auto result =
-        GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::ReadOn);
+    GatewayProbe probe(m_state, m_log, m_frontend);
+    const auto result = probe.run(*this, GatewayProbe::OnWriteFailure::ReadOn);
+    m_link.firmwareVersion = probe.version();
     return result == GatewayProbe::Result::Answered ? 0 : 1;
 }
 

@@ -36,7 +36,10 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
             m_log.LogPrint("UDP: " + GatewayAddress::problem(m_gatewayText).toLatin1());
         return setUpFailed();
     }
-    switch (GatewayProbe(m_state, m_log, m_frontend).run(*this, GatewayProbe::OnWriteFailure::Stop)) {
+    GatewayProbe probe(m_state, m_log, m_frontend);
+    const GatewayProbe::Result result = probe.run(*this, GatewayProbe::OnWriteFailure::Stop);
+    m_link.firmwareVersion = probe.version();
+    switch (result) {
     case GatewayProbe::Result::Answered:
         return 0;
     case GatewayProbe::Result::NoAnswer:

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 FirmwareUpdate::FirmwareUpdate(AppState &state, GatewayLink &link, EventLog &log, Frontend &frontend,
                                ReceiveLoop &loop, const QString &imageFile, QObject *parent)
@@ -16,7 +17,7 @@ FirmwareUpdate::FirmwareUpdate(AppState &state, GatewayLink &link, EventLog &log
 {
     m_loop.setFirmwareTransfer(&m_transfer);
     connect(&m_transfer, &FirmwareTransfer::progress, this, &FirmwareUpdate::progress);
-    connect(&m_transfer, &FirmwareTransfer::finished, this, &FirmwareUpdate::finished);
+    connect(&m_transfer, &FirmwareTransfer::finished, this, &FirmwareUpdate::transferFinished);
 }
 
 FirmwareUpdate::~FirmwareUpdate()
@@ -81,6 +82,37 @@ FirmwareUpdate::Result FirmwareUpdate::run(const QString &hexFile, const Confirm
     }
     emit started(m_transfer.blocksToSend());
     return Result::Started;
+}
+
+void FirmwareUpdate::transferFinished(FirmwareTransfer::Outcome outcome)
+{
+    if (outcome != FirmwareTransfer::Outcome::Completed) {
+        emit finished(outcome);
+        return;
+    }
+    // The transfer ends inside the receive loop's tick: the gateway is asked once that is over.
+    m_checking = true;
+    QTimer::singleShot(0, this, [this] {
+        askVersion();
+        m_checking = false;
+        emit finished(FirmwareTransfer::Outcome::Completed);
+    });
+}
+
+void FirmwareUpdate::askVersion()
+{
+    ChannelDispatch &channel = m_link.dispatch();
+    const qint16 connectResult = channel.TryConnect(m_state.comBaud);
+    const QByteArray version = m_link.firmwareVersion();
+    if (connectResult == 0)
+        channel.Flush();
+    channel.CloseChannel();
+    if (connectResult != 0)
+        m_log.LogPrint("firmware after the update: the gateway did not answer");
+    else if (version.isEmpty())
+        m_log.LogPrint("firmware after the update: the gateway answered without a version");
+    else
+        m_log.LogPrint("firmware after the update: " + version);
 }
 
 void FirmwareUpdate::cancel()

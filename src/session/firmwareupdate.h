@@ -23,6 +23,10 @@ class ReceiveLoop;
 //
 // An update runs only from the idle window, and only one at a time: the session and the monitor refuse to
 // start while fwState says one runs, and a second run() is refused here.
+//
+// After the end frame the gateway is asked its version once more, on a connect of its own, and the answer
+// is logged ("firmware after the update: KNX 2.2"), or that it gave none: the proof that the gateway came
+// back, and with which program. finished() follows that.
 class FirmwareUpdate : public QObject
 {
     Q_OBJECT
@@ -43,7 +47,7 @@ public:
     void cancel();
 
     // From the start of run() to the end of the transfer.
-    bool busy() const { return m_preparing || m_transfer.running(); }
+    bool busy() const { return m_preparing || m_transfer.running() || m_checking; }
     const FirmwareTransfer &transfer() const { return m_transfer; }
     const QString &imageFile() const { return m_hexFile.imageFile(); }
 
@@ -57,6 +61,9 @@ signals:
     void finished(FirmwareTransfer::Outcome outcome);
 
 private:
+    void transferFinished(FirmwareTransfer::Outcome outcome);
+    void askVersion();
+
     AppState &m_state;
     GatewayLink &m_link;
     EventLog &m_log;
@@ -66,4 +73,5 @@ private:
     LinkFirmwareSink m_sink;
     FirmwareTransfer m_transfer;
     bool m_preparing = false;
+    bool m_checking = false;
 };

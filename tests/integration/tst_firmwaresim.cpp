@@ -139,7 +139,15 @@ private slots:
                  log.constData());
         QVERIFY(log.contains(
             "Open socket...\r\nWait for ack...\r\nAck received...\r\nread & send bin file...\r\n \r\n"));
-        QVERIFY2(log.endsWith(" \r\nEnd...\r\n" + tool.closing()), log.right(300).constData());
+        // The end frame, then the gateway asked again who it is: the update's proof. (Whether the
+        // simulator is back in time to answer is its own matter; the answer's wording is tested beside the
+        // update's own test.)
+        const qsizetype endAt = log.lastIndexOf(" \r\nEnd...\r\n" + tool.closing() + tool.opening());
+        QVERIFY2(endAt > 0, log.right(400).constData());
+        QVERIFY2(
+            log.endsWith(tool.closing() + "firmware after the update: KNX 2.1\r\n") ||
+                log.endsWith(tool.closing() + "firmware after the update: the gateway did not answer\r\n"),
+            log.right(400).constData());
         // One line of marks: a dot for every block sent, "r" for a refusal or a time-out, "k" for every
         // block accepted but the image's last.
         const qsizetype marksAt = log.indexOf("read & send bin file...\r\n \r\n") + 28;
@@ -204,11 +212,12 @@ private slots:
         QCOMPARE(result, Result::Started);
         QCOMPARE(tool.update.transfer().blocksToSend(), 0);
         QCOMPARE(waitForEnd(finished), Outcome::Completed);
-        QVERIFY(tool.log.toBytes().endsWith(
+        QVERIFY(tool.log.toBytes().contains(
             "Ack received...\r\nread & send bin file...\r\n \r\n \r\nEnd...\r\n" + tool.closing()));
+        QVERIFY(tool.log.toBytes().contains("\r\nfirmware after the update: "));
         QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
         QCOMPARE(TestFiles::read(imageOut()), TestFiles::read(tool.update.imageFile()));
-        QVERIFY(tool.receivedBySim(*sim).endsWith(QByteArray::fromHex("030A0780")));
+        QVERIFY(tool.receivedBySim(*sim).endsWith(QByteArray::fromHex("030A0780") + "@q"));
         QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
 

@@ -163,7 +163,8 @@ private slots:
         QCOMPARE(TestFiles::read(QDir::current().filePath("temp.bin")), image);
         QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
         QCOMPARE(TestFiles::read(imageOut()), image);
-        QVERIFY(window->log().toBytes().endsWith("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(window->log().toBytes().contains("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(window->log().toBytes().contains("SERIAL CHANNEL CLOSED\r\nfirmware after the update: "));
         QVERIFY(m_prompts.messages.isEmpty());
         QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
