@@ -105,8 +105,6 @@ void FirmwareTransfer::process()
 FirmwareTransfer::Event FirmwareTransfer::classify(const Input &input)
 {
     if (input.timeout) {
-        if (m_owedCurrent > 0)
-            ++m_waitTimeouts;
         ++m_sinceSend;
         return Event::TimeOut;
     }
@@ -116,7 +114,9 @@ FirmwareTransfer::Event FirmwareTransfer::classify(const Input &input)
     }
     if (m_owedCurrent > 0) {
         --m_owedCurrent;
-        m_slowest = std::max(m_slowest, m_waitTimeouts);
+        // Counted from the last copy sent: an answer after a resend may be the resend's own, and the
+        // time-outs of a lost answer are no slowness.
+        m_slowest = std::max(m_slowest, m_sinceSend);
         return Event::Answer;
     }
     return Event::Unsolicited;
@@ -145,10 +145,8 @@ int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
         settle();
         m_fwStep = ReadNext;
     }
-    if (m_fwStep == Sent && FirmwareFrames::refuses(m_rxData)) {
+    if (m_fwStep == Sent && FirmwareFrames::refuses(m_rxData))
         m_fwStep = Refused;
-        m_unanswered = m_event == Event::TimeOut;
-    }
     if (m_fwStep == Sent) {
         ++m_blocksSent;
         m_failures = 0;
@@ -178,7 +176,6 @@ int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
     }
     if (m_fwStep == ReadNext) {
         m_fwBlock = ReadBin(FlashImage::BlockSize);
-        m_newBlock = true;
         m_fwStep = Send;
         m_fwTimeout = 0;
     }
@@ -197,10 +194,6 @@ int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
             m_holdTimeouts = 0;
             return 0;
         }
-        // Unanswered on a gateway that has shown itself slow: its answer may still come, and another copy
-        // would only lengthen its queue. Sent again once its slowest answer time has passed.
-        if (m_unanswered && m_event == Event::TimeOut && m_sinceSend < m_slowest + 2)
-            return 0;
         sendBlock(sum);
     }
     return 0;
@@ -218,7 +211,7 @@ int FirmwareTransfer::firstCall(const QString &sFileName)
     m_marksOpen = false;
     m_owedCurrent = 0;
     m_owedSettled = 0;
-    m_waitTimeouts = 0;
+    m_sinceSend = 0;
     m_slowest = 0;
     m_holding = false;
     m_cancelRequested = false;
@@ -271,18 +264,16 @@ void FirmwareTransfer::ClearFwFrames()
 
 void FirmwareTransfer::settle()
 {
-    if (m_owedCurrent > 0) {
-        m_owedSettled += m_owedCurrent;
-        m_owedCurrent = 0;
-        m_slowest = std::max(m_slowest, m_waitTimeouts);
-    }
+    m_owedSettled += m_owedCurrent;
+    m_owedCurrent = 0;
 }
 
 bool FirmwareTransfer::holdEnds()
 {
     if (m_event == Event::TimeOut) {
-        // Silent for two time-outs longer than the slowest answer: what is still owed is lost.
-        if (++m_holdTimeouts < m_slowest + 2)
+        // Silent for HoldTimeOuts, or two time-outs longer than the slowest answer: what is still owed is
+        // lost.
+        if (++m_holdTimeouts < std::max(m_slowest + 2, HoldTimeOuts))
             return false;
         m_owedSettled = 0;
     } else if (m_event == Event::Stale) {
@@ -298,17 +289,12 @@ bool FirmwareTransfer::holdEnds()
 
 void FirmwareTransfer::sendBlock(int sum)
 {
-    if (m_newBlock) {
-        m_newBlock = false;
-        m_waitTimeouts = 0;
-    }
     m_fwBlockAddress = Hex::BinString2(quint16(m_fwBlockStart));
     m_fwBlockSum = Hex::BinString2(quint16(sum));
     m_log.LogPrintCont(".");
     m_fwStep = Sent;
     ++m_owedCurrent;
     m_sinceSend = 0;
-    m_unanswered = false;
     ClearFwFrames();
     const QList<QByteArray> payloads = FirmwareFrames::blockPayloads(quint16(m_fwBlockStart), m_fwBlock);
     for (const QByteArray &payload : payloads)

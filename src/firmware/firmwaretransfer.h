@@ -25,9 +25,11 @@ class FirmwareSink;
 // the block was marked "r"; that late reply is still the block's own, and an acceptance counts as one
 // instead of sending the block again. Replies still owed for a block or a start request that is settled
 // are not taken for the next block's: the next block waits until they have come, or until the gateway
-// has been silent for two time-outs longer than its slowest answer so far (then they are taken as lost).
-// For the same reason an unanswered block is sent again only once that slowest answer time has passed;
-// on a gateway that always answers within the time-out this is the next time-out, as it always was.
+// has been silent for HoldTimeOuts time-outs, or two longer than its slowest answer so far when that is
+// more (then they are taken as lost).
+// The slowest answer counts the time-outs from the last copy sent to its answer, never time-outs without
+// one, so a silent start request or a lost answer does not slow the rest of the update. A refused or
+// unanswered block goes again at the very next reply or time-out reply.
 class FirmwareTransfer : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,9 @@ class FirmwareTransfer : public QObject
 public:
     // Silent ticks in a row after which the time-out reply stands for the gateway's answer.
     static constexpr int SilentTicks = 20;
+    // Time-outs in a row, at the least, after which replies still owed for a settled block are taken as
+    // lost: a gateway slower than the time-out answers the copies of a block one flash write apart.
+    static constexpr int HoldTimeOuts = 8;
     // Refusals or time-outs of one block in a row that end the transfer.
     static constexpr int RetryLimit = 20;
 
@@ -116,13 +121,10 @@ private:
     bool m_marksOpen = false;
 
     Event m_event = Event::Unsolicited;
-    int m_owedCurrent = 0;     // replies owed for the start request or the block being sent
-    int m_owedSettled = 0;     // replies owed for what is done with
-    int m_waitTimeouts = 0;    // time-outs since the current block was first sent
-    int m_sinceSend = 0;       // time-outs since it was last sent
-    bool m_unanswered = false; // its last "r" was a time-out
-    int m_slowest = 0;         // the most time-outs any answer took
-    bool m_newBlock = false;
+    int m_owedCurrent = 0; // replies owed for the start request or the block being sent
+    int m_owedSettled = 0; // replies owed for what is done with
+    int m_sinceSend = 0;   // time-outs since a block was last sent
+    int m_slowest = 0;     // the most time-outs an answer came after its block was last sent
     bool m_holding = false;
     int m_holdTimeouts = 0;
 

@@ -307,6 +307,47 @@ private slots:
         QVERIFY(rig.sentBytes().endsWith(endFrame));
     }
 
+    // Time-outs without an answer are no slowness of the gateway: after a silent start request and lost
+    // answers, every refused or unanswered block still goes again at the very next reply or time-out
+    // reply, and the wait for answers still owed stays the same, through the whole update.
+    void resendsDoNotWaitLongerAfterTimeOuts()
+    {
+        Rig rig;
+        const QByteArray image = imageWith({0, 1, 2});
+        QVERIFY(rig.start(image));
+        const auto timeOut = [&rig] {
+            for (int tick = 0; tick < 21; ++tick)
+                rig.transfer.silentTick();
+        };
+        const auto copies = [&rig] { return rig.sentBytes().size() / 101; };
+        timeOut(); // the start request's
+        for (int block = 0; block < 3; ++block) {
+            // Held for the answers that the start request or the copies of the block before still owe,
+            // as long each time.
+            const qsizetype before = copies();
+            for (int t = 1; t < FirmwareTransfer::HoldTimeOuts; ++t)
+                timeOut();
+            QCOMPARE(copies(), before);
+            timeOut();
+            QCOMPARE(copies(), before + 1);
+            // Lost twice, refused once, then accepted.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const qsizetype sent = copies();
+                if (attempt < 2)
+                    timeOut();
+                else
+                    rig.transfer.replyReceived(refuseReply);
+                QCOMPARE(copies(), sent);
+                timeOut();
+                QCOMPARE(copies(), sent + 1);
+            }
+            rig.transfer.replyReceived(acceptReply);
+        }
+        QVERIFY(rig.sentBytes().endsWith(endFrame));
+        QCOMPARE(rig.logAfterStart(), QByteArray("Ack received...\r\nread & send bin file...\r\n \r\n"
+                                                 ".r.r.r.k.r.r.r.k.r.r.r.k \r\nEnd...\r\n"));
+    }
+
     // A reply resets the count of silent ticks.
     void replyResetsTheSilence()
     {
@@ -325,7 +366,7 @@ private slots:
     }
 
     // No answer to the start request: after the time-out the transfer goes on all the same. The answer
-    // may still come, so the first block waits three more time-outs before it goes.
+    // may still come, so the first block waits HoldTimeOuts more time-outs before it goes.
     void unansweredStartRequest()
     {
         Rig rig;
@@ -334,7 +375,7 @@ private slots:
         for (int tick = 0; tick < 21; ++tick)
             rig.transfer.silentTick();
         QCOMPARE(rig.logAfterStart(), QByteArray("Ack received...\r\nread & send bin file...\r\n \r\n"));
-        for (int tick = 0; tick < 3 * 21 - 1; ++tick)
+        for (int tick = 0; tick < FirmwareTransfer::HoldTimeOuts * 21 - 1; ++tick)
             rig.transfer.silentTick();
         QVERIFY(rig.sentBytes().isEmpty());
         rig.transfer.silentTick();
@@ -400,8 +441,9 @@ private slots:
         QCOMPARE(rig.transfer.blocksSent(), 1);
     }
 
-    // The copy's answer never comes: after the gateway's slowest answer time and two more time-outs the
-    // next block goes all the same.
+    // The copy's answer never comes: after HoldTimeOuts time-outs (or the gateway's slowest answer time
+    // and two more, when longer) the next block goes all the same. The answer came just after the copy, so
+    // it counts as no slowness.
     void lostAnswerOfACopyIsWaitedOut()
     {
         Rig rig;
@@ -410,9 +452,9 @@ private slots:
         rig.transfer.replyReceived(acceptReply);
         for (int tick = 0; tick < 42; ++tick)
             rig.transfer.silentTick();
-        rig.transfer.replyReceived(acceptReply); // after two time-outs: the slowest answer so far
+        rig.transfer.replyReceived(acceptReply); // the first copy's, or the second's at once
         const QByteArray block0 = frames(0, image.first(64));
-        for (int tick = 0; tick < 4 * 21 - 1; ++tick)
+        for (int tick = 0; tick < FirmwareTransfer::HoldTimeOuts * 21 - 1; ++tick)
             rig.transfer.silentTick();
         QCOMPARE(rig.sentBytes(), block0 + block0);
         rig.transfer.silentTick();
