@@ -19,6 +19,9 @@ namespace {
 const QString Name = QStringLiteral("pty");
 constexpr int ReadChunk = 4096;
 constexpr std::chrono::milliseconds RetryAfter{50};
+// How often bytes on the wire are handed on: about a dozen bytes at 115200 baud.
+constexpr std::chrono::milliseconds WireTick{1};
+const qint64 GatewayByteNs = WireQueue::nsPerByte(LineSettings::gateway().baud, LineSettings::gateway().frameBits());
 
 QString systemError(const char *what)
 {
@@ -35,6 +38,10 @@ PtyLink::PtyLink(const SimOptions &options, SimulatedBus &bus, const SimLog &log
         if (m_readNotifier)
             m_readNotifier->setEnabled(true);
     });
+    m_clock.start();
+    m_wireTimer.setTimerType(Qt::PreciseTimer);
+    m_wireTimer.setInterval(WireTick);
+    connect(&m_wireTimer, &QTimer::timeout, this, &PtyLink::moveWire);
 }
 
 PtyLink::~PtyLink()
@@ -68,6 +75,9 @@ void PtyLink::destroyTerminal()
     m_slave = m_master = -1;
     m_toolOpens = 0;
     m_pending.clear();
+    m_wireTimer.stop();
+    m_toToolWire.clear();
+    m_toGatewayWire.clear();
     m_dropping = false;
     m_reportedLine.reset();
 }
@@ -123,18 +133,22 @@ bool PtyLink::createTerminal(QString *error)
         return fail(systemError("ptsname"));
     m_slavePath = QFile::decodeName(name);
 
-    // Our own descriptor of the terminal side keeps the terminal alive between the tool's opens, and carries
-    // the raw settings that the tool then finds.
+    // Our own descriptor of the terminal side keeps the terminal alive between the tool's opens, and with it
+    // the settings that the tool then finds.
     m_slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (m_slave < 0)
         return fail(systemError("open terminal side"));
+    // A new terminal has the kernel's settings of a port after boot (line mode, echo, output processing,
+    // XON/XOFF), but 38400 baud: the rate is set to the 9600 a serial port starts at.
     termios tio{};
     if (::tcgetattr(m_slave, &tio) != 0)
         return fail(systemError("tcgetattr"));
-    ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
-    ::cfsetispeed(&tio, B115200);
-    ::cfsetospeed(&tio, B115200);
+    if (m_options.rawPty)
+        ::cfmakeraw(&tio);
+    const speed_t speed = m_options.rawPty ? B115200 : B9600;
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
     if (::tcsetattr(m_slave, TCSANOW, &tio) != 0)
         return fail(systemError("tcsetattr"));
     const int flags = ::fcntl(m_master, F_GETFL);
@@ -205,10 +219,23 @@ void PtyLink::readOpenCloseEvents()
                     m_reportedLine.reset();
                 }
             } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
-                // What the tool wrote before it closed the port was on the wire before the close: the
-                // peer still gets it, as a gateway would (a tool may write its last bytes and close).
-                while (readToolBytes()) {
+                // What the tool wrote before it closed the port was in its UART before the close: the peer
+                // still gets it. What had crossed by now crossed at the settings before the close; the
+                // rest crosses at the settings the close restored.
+                while (readToolBytes(true)) {
                 }
+                toGateway(m_toGatewayWire.take(nowNs(), WireQueue::nsPerByte(m_toolSending.baud,
+                                                                             m_toolSending.frameBits())),
+                          m_toolSending);
+                if (!m_toGatewayWire.isEmpty()) {
+                    const auto restored = toolLine(false);
+                    const QByteArray rest = m_toGatewayWire.takeAll();
+                    m_transcript.note(Name, QStringLiteral("%1 byte(s) still on the wire at the close cross at %2")
+                                                .arg(rest.size())
+                                                .arg(restored ? restored->sending.text() : QStringLiteral("?")));
+                    toGateway(rest, restored ? restored->sending : m_toolSending);
+                }
+                m_toToolWire.clear();
                 // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
                 // (unless sticky: the gateway cannot tell, and goes on).
                 m_transcript.note(Name, QStringLiteral("port closed"));
@@ -258,29 +285,28 @@ void PtyLink::readMaster()
     readToolBytes();
 }
 
-bool PtyLink::readToolBytes()
+bool PtyLink::readToolBytes(bool portClosed)
 {
     if (!m_readNotifier || !m_readNotifier->isEnabled())
         return false;
     char buffer[ReadChunk];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
-        QByteArray bytes(buffer, n);
+        const QByteArray bytes(buffer, n);
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
-        const auto line = toolLine(true);
-        if (line && !m_options.lenient && !(line->sending == LineSettings::gateway())) {
-            if (line->sending.rtsCts) {
-                m_transcript.note(Name,
-                                  QStringLiteral("%1 byte(s) never sent: the tool waits for CTS").arg(n));
-                return true;
-            }
-            bytes = SerialLine::transfer(bytes, line->sending, LineSettings::gateway());
-            m_transcript.note(Name, QStringLiteral("the gateway reads %1 byte(s): %2")
-                                        .arg(bytes.size())
-                                        .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+        const auto line = portClosed ? std::nullopt : toolLine(true);
+        if (line)
+            m_toolSending = line->sending;
+        if (!m_options.lenient && m_toolSending.rtsCts) {
+            m_transcript.note(Name, QStringLiteral("%1 byte(s) never sent: the tool waits for CTS").arg(n));
+            return true;
         }
-        if (m_session && !bytes.isEmpty())
-            m_session->receive(bytes);
+        if (m_options.wireTime) {
+            m_toGatewayWire.push(bytes, nowNs());
+            startWire();
+        } else {
+            toGateway(bytes, m_toolSending);
+        }
         return true;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -303,7 +329,8 @@ void PtyLink::writeOut(const QByteArray &gatewayBytes)
         return;
     }
     int unread = 0;
-    if (::ioctl(m_slave, FIONREAD, &unread) == 0 && unread + m_pending.size() > MaxUnread) {
+    if (::ioctl(m_slave, FIONREAD, &unread) == 0 &&
+        unread + m_pending.size() + m_toToolWire.size() > MaxUnread) {
         if (!m_dropping)
             m_log.info(QStringLiteral("pty: the tool is not reading; output dropped until it does"));
         m_dropping = true;
@@ -315,7 +342,19 @@ void PtyLink::writeOut(const QByteArray &gatewayBytes)
         m_log.info(QStringLiteral("pty: the tool reads again"));
     m_dropping = false;
     m_transcript.record(Name, Transcript::Direction::Sent, gatewayBytes);
-    QByteArray bytes = gatewayBytes;
+    if (m_options.wireTime) {
+        m_toToolWire.push(gatewayBytes, nowNs());
+        startWire();
+    } else {
+        toTool(gatewayBytes);
+    }
+}
+
+// Bytes of the gateway that have crossed the wire, read by the tool's side as it is set now.
+void PtyLink::toTool(QByteArray bytes)
+{
+    if (bytes.isEmpty())
+        return;
     const auto line = toolLine(false);
     if (line && !m_options.lenient && !(line->receiving == LineSettings::gateway())) {
         bytes = SerialLine::transfer(bytes, LineSettings::gateway(), line->receiving);
@@ -325,6 +364,42 @@ void PtyLink::writeOut(const QByteArray &gatewayBytes)
     }
     m_pending.append(bytes);
     flushPending();
+}
+
+// Bytes of the tool that have crossed the wire, sent at `sending`, read by the gateway's UART.
+void PtyLink::toGateway(QByteArray bytes, const LineSettings &sending)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_options.lenient && !(sending == LineSettings::gateway())) {
+        bytes = SerialLine::transfer(bytes, sending, LineSettings::gateway());
+        m_transcript.note(Name, QStringLiteral("the gateway reads %1 byte(s): %2")
+                                    .arg(bytes.size())
+                                    .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+    }
+    if (m_session && !bytes.isEmpty())
+        m_session->receive(bytes);
+}
+
+void PtyLink::startWire()
+{
+    if (!m_wireTimer.isActive())
+        m_wireTimer.start();
+}
+
+// Hands on what has crossed the wire since the last tick, each direction at its rate now.
+void PtyLink::moveWire()
+{
+    const qint64 now = nowNs();
+    if (!m_toGatewayWire.isEmpty()) {
+        if (const auto line = toolLine(false))
+            m_toolSending = line->sending;
+        toGateway(m_toGatewayWire.take(now, WireQueue::nsPerByte(m_toolSending.baud, m_toolSending.frameBits())),
+                  m_toolSending);
+    }
+    toTool(m_toToolWire.take(now, GatewayByteNs));
+    if (m_toToolWire.isEmpty() && m_toGatewayWire.isEmpty())
+        m_wireTimer.stop();
 }
 
 void PtyLink::flushPending()

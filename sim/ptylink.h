@@ -2,8 +2,10 @@
 
 #include "peersession.h"
 #include "ptytermios.h"
+#include "wirequeue.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,6 +27,11 @@ struct SimOptions;
 // reopening tool never reads stale bus traffic before its probe reply. Where that watch is not available,
 // output is at least dropped once a few KiB wait unread. Sticky keeps the peer and its session across a
 // close; what it sends meanwhile is lost, as on a line nobody listens to.
+//
+// The terminal starts as a serial port after boot (9600 baud, line mode, XON/XOFF) unless raw was asked;
+// its settings stay from one open to the next. Bytes cross at the line's rate both ways (WireQueue): the
+// gateway's at 115200 8N1, the tool's at whatever its side is set to when they cross, so bytes still queued
+// when the tool changes its settings or closes the port (restoring them) cross at the new ones.
 //
 // The line: the gateway's UART runs at 115200 8N1 without flow control. The tool's side is read at every
 // chunk in either direction; settings that differ are a protocol error when the tool sends on them (once
@@ -57,11 +64,17 @@ private:
     bool createTerminal(QString *error);
     void destroyTerminal();
     void readMaster();
-    // One chunk of what the tool wrote, handed to the current peer; false when nothing was there.
-    bool readToolBytes();
+    // One chunk of what the tool wrote, handed to the current peer; false when nothing was there. Once the
+    // port is closed, what is left was written at the settings before the close.
+    bool readToolBytes(bool portClosed = false);
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);
+    void toTool(QByteArray bytes);
+    void toGateway(QByteArray bytes, const LineSettings &sending);
+    void moveWire();
+    void startWire();
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
     void flushPending();
     void close();
     // The tool's line now. Empty when unknown. Reports settings that differ from the gateway's, once each, as
@@ -88,4 +101,9 @@ private:
     bool m_dropping = false;
     std::optional<ToolLine> m_reportedLine; // the last wrong settings reported
     QTimer m_retry;
+    QElapsedTimer m_clock;
+    QTimer m_wireTimer;
+    WireQueue m_toToolWire;
+    WireQueue m_toGatewayWire;
+    LineSettings m_toolSending; // the tool's side as last seen while its bytes crossed
 };

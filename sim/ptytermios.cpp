@@ -13,14 +13,17 @@ QStringList ToolLine::breaches() const
     for (const QString &b : receiving.breaches())
         if (!out.contains(b))
             out << b;
-    return out;
+    return out + processing;
 }
 
 QString ToolLine::text() const
 {
-    if (receiving.baud == sending.baud)
-        return sending.text();
-    return QStringLiteral("%1 (reading at %2 baud)").arg(sending.text()).arg(receiving.baud);
+    QString t = sending.text();
+    if (receiving.baud != sending.baud)
+        t += QStringLiteral(" (reading at %1 baud)").arg(receiving.baud);
+    if (!processing.isEmpty())
+        t += QStringLiteral(", ") + processing.join(QStringLiteral(", "));
+    return t;
 }
 
 std::optional<ToolLine> readToolLine(int terminalFd, QString *error)
@@ -56,7 +59,24 @@ std::optional<ToolLine> readToolLine(int terminalFd, QString *error)
     s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
     s.rtsCts = t.c_cflag & CRTSCTS;
     s.xonXoff = t.c_iflag & (IXON | IXOFF);
-    ToolLine line{s, s};
+    ToolLine line{s, s, {}};
+    // XON/XOFF is counted above as flow control.
+    const struct
+    {
+        bool set;
+        const char *name;
+    } processing[] = {
+        {bool(t.c_lflag & ICANON), "canonical input"},
+        {bool(t.c_lflag & ECHO), "echo"},
+        {bool(t.c_lflag & ISIG), "signal characters"},
+        {bool(t.c_lflag & IEXTEN), "extended input processing"},
+        {bool(t.c_iflag & (ICRNL | INLCR | IGNCR)), "CR/NL translation on input"},
+        {bool(t.c_iflag & ISTRIP), "8th bit stripped"},
+        {bool(t.c_oflag & OPOST), "output processing"},
+    };
+    for (const auto &p : processing)
+        if (p.set)
+            line.processing << QLatin1String(p.name);
     // An input rate of 0 means "the same as the output rate".
     if (t.c_ispeed != 0)
         line.receiving.baud = int(t.c_ispeed);

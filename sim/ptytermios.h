@@ -12,6 +12,9 @@ struct ToolLine
 {
     LineSettings sending;   // how the tool's bytes leave
     LineSettings receiving; // how the tool reads; differs only in the rate when input and output rates differ
+    // What the terminal still does to the bytes, as a port after boot does ("canonical input", "echo",
+    // "output processing", ...); empty on a raw line.
+    QStringList processing;
 
     QStringList breaches() const;
     QString text() const;

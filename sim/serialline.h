@@ -21,6 +21,9 @@ struct LineSettings
     // The gateway's own line: 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control.
     static LineSettings gateway() { return {}; }
 
+    // Start bit, data bits, parity bit if any, stop bits.
+    int frameBits() const { return 1 + dataBits + (parity == Parity::None ? 0 : 1) + stopBits; }
+
     // "115200 8N1", "1200 7E2, RTS/CTS", "9600 8N1, XON/XOFF"
     QString text() const;
     // What differs from the gateway's line, one item each ("1200 baud", "2 stop bits", "RTS/CTS").

@@ -252,15 +252,21 @@ const QList<OptionSpec> &optionTable()
          endpoint(&SimOptions::tcp)},
         {"links", "no-tcp", nullptr, "no TCP server", flag([](SimOptions &o) { o.tcpEnabled = false; })},
         {"links", "pty", "PATH",
-         "serial link: a pseudo-terminal (115200 8N1; see Serial line) with a symlink to it at PATH (an old "
-         "symlink there is replaced; it is removed on exit). Point a COM port of the tool at PATH. It stays "
-         "usable while the tool closes and reopens it.",
+         "serial link: a pseudo-terminal (see Serial line) with a symlink to it at PATH (an old symlink there "
+         "is replaced; it is removed on exit). Point a COM port of the tool at PATH. It stays usable while "
+         "the tool closes and reopens it, and keeps its settings from one open to the next.",
          [](SimOptions &o, const QString &value) {
              if (value.isEmpty())
                  return QStringLiteral("wants a path");
              o.ptyPath = value;
              return QString();
          }},
+        {"links", "boot-pty", nullptr,
+         "the pseudo-terminal starts as a serial port after boot, not raw at 115200 8N1 (see Serial line)",
+         flag([](SimOptions &o) { o.rawPty = false; })},
+        {"links", "wire-time", nullptr,
+         "bytes cross the serial line at its rate, not at once (see Serial line)",
+         flag([](SimOptions &o) { o.wireTime = true; })},
 
         {"gateway", "bus", "knx|scs", "the bus it serves (default knx)",
          [](SimOptions &o, const QString &value) {
@@ -560,10 +566,18 @@ Protocol errors:
   "tcp HOST:PORT"). A tool that keeps the protocol causes none.
 
 Serial line:
-  The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. The tool's
-  side of the pseudo-terminal is read at every chunk in either direction; settings that differ are a
-  protocol error when the tool sends on them (once for each setting seen while the port is open) and,
-  unless --lenient, the bytes cross as a wire would carry them between two UARTs that disagree: at another
+  The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. With
+  --boot-pty the pseudo-terminal starts as a port after boot: 9600 baud, line mode (canonical input, echo,
+  signal characters, CR/NL translation, output processing) and XON/XOFF, and a tool must set the line up
+  itself (else it starts raw at 115200 8N1). Settings stay from one open to the next, as a real port's do,
+  and a tool that restores them on close restores the port after boot. With --wire-time bytes cross at
+  the line's rate both ways (8N1 at 115200 baud: 86.8 us a byte, a 101-byte firmware block 8.8 ms),
+  each direction one byte after the other, and bytes still on the wire when the tool changes its
+  settings, or closes the port and so restores them, cross at the new settings, as a UART's output
+  buffer sends them: a tool that closes right after its last write garbles it. The tool's side of the
+  pseudo-terminal is read at every chunk in either direction; settings that differ are a protocol error
+  when the tool sends on them (once for each setting seen while the port is open) and, unless --lenient,
+  the bytes cross as a wire would carry them between two UARTs that disagree: at another
   rate they arrive garbled both ways (bit by bit, the receiver sampling the middle of each of its own
   bits), with RTS/CTS the tool's bytes never leave (the gateway does not raise CTS); XON/XOFF is done by
   the tool's own terminal, which then swallows the bytes 11 and 13 of the traffic. Another number of stop

@@ -1,9 +1,13 @@
 #include "simclient.h"
 #include <csignal>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace SimClient;
 
@@ -295,6 +299,134 @@ private slots:
         QVERIFY(!before.contains("kk")); // "@MX" behind the breach was lost
         port.write("@MX");
         QCOMPARE(readUntil(port, 1), QByteArray("k"));
+    }
+
+    void portStartsAsAfterBootAndKeepsItsSettings()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--boot-pty"});
+        QVERIFY(sim.start());
+        const QByteArray path = QFile::encodeName(link);
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        termios t{};
+        QCOMPARE(::tcgetattr(fd, &t), 0);
+        QCOMPARE(::cfgetospeed(&t), speed_t(B9600));
+        QVERIFY((t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_oflag & OPOST) && (t.c_iflag & IXON));
+        ::cfmakeraw(&t);
+        ::cfsetspeed(&t, B115200);
+        QCOMPARE(::tcsetattr(fd, TCSANOW, &t), 0);
+        ::close(fd);
+        QTest::qWait(250); // the tool comes back after a while
+        // The next open finds what the last one left, and the line works without setting it again.
+        const int again = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(again >= 0);
+        QCOMPARE(::tcgetattr(again, &t), 0);
+        QCOMPARE(::cfgetospeed(&t), speed_t(B115200));
+        QVERIFY(!(t.c_lflag & (ICANON | ECHO)) && !(t.c_oflag & OPOST));
+        QCOMPARE(::write(again, "@q", 2), ssize_t(2));
+        QByteArray got;
+        waitUntil([&] {
+            char buffer[64];
+            const ssize_t n = ::read(again, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+            return got.size() >= 9;
+        });
+        ::close(again);
+        QCOMPARE(got, QByteArray("qkKNX 2.1"));
+        QCOMPARE(sim.protocolErrors(), 0);
+    }
+
+    void toolThatNeverSetsTheLine_data()
+    {
+        QTest::addColumn<bool>("qtPort"); // QSerialPort makes the line raw, but leaves the rate
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("rate left at 9600") << true << QByteArray("9600 baud");
+        QTest::newRow("line mode left on") << false << QByteArray("canonical input, echo");
+    }
+    void toolThatNeverSetsTheLine()
+    {
+        QFETCH(bool, qtPort);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--boot-pty", "--transcript", transcript});
+        QVERIFY(sim.start());
+        QSerialPort port;
+        int fd = -1;
+        if (qtPort) {
+            port.setPortName(link);
+            QVERIFY(port.open(QIODevice::ReadWrite));
+            port.write("@q");
+            port.waitForBytesWritten(WaitMs);
+        } else {
+            fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "@q", 2), ssize_t(2));
+        }
+        QVERIFY(waitUntil([&] { return readFile(transcript).contains("!! protocol error: line settings"); }));
+        QVERIFY2(readFile(transcript).contains(error), readFile(transcript).constData());
+        // What the gateway read was garbled: no probe was answered.
+        QVERIFY(!readFile(transcript).contains("qkKNX"));
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void bytesTakeTheirTimeOnTheWire()
+    {
+        // 400 commands of 3 bytes cross in no less than 1200 bytes' time, 104 ms at 115200 baud.
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--wire-time"});
+        QVERIFY(sim.start());
+        QSerialPort port;
+        QVERIFY(openPort(port, link));
+        QElapsedTimer clock;
+        clock.start();
+        port.write(QByteArray("@MX").repeated(400));
+        QCOMPARE(readUntil(port, 400), QByteArray(400, 'k'));
+        QVERIFY2(clock.elapsed() >= 104, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(sim.protocolErrors(), 0);
+    }
+
+    void closingRightAfterWritingGarbles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("waitBeforeClose"); // ms
+        QTest::addColumn<bool>("garbled");
+        // 300 bytes take 26 ms to cross; closing restores the port after boot (9600 baud) meanwhile.
+        QTest::newRow("closed at once") << QStringList{"--wire-time", "--boot-pty"} << 0 << true;
+        QTest::newRow("closed once the bytes are over") << QStringList{"--wire-time", "--boot-pty"} << 500
+                                                        << false;
+        QTest::newRow("closed at once, no wire time") << QStringList{} << 0 << false;
+    }
+    void closingRightAfterWritingGarbles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, waitBeforeClose);
+        QFETCH(bool, garbled);
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyGateway");
+        const QString transcript = dir.filePath("t.txt");
+        SimProcess sim(QStringList{"--no-udp", "--no-tcp", "--pty", link, "--transcript", transcript} +
+                       arguments);
+        QVERIFY(sim.start());
+        {
+            QSerialPort port;
+            QVERIFY(openPort(port, link));
+            port.write(QByteArray("@MX").repeated(100));
+            QVERIFY(port.waitForBytesWritten(WaitMs));
+            QTest::qWait(waitBeforeClose);
+            port.close();
+        }
+        QVERIFY(waitUntil([&] { return readFile(transcript).contains("port closed"); }));
+        QTest::qWait(100);
+        if (garbled)
+            QVERIFY(readFile(transcript).contains("9600"));
+        QVERIFY2((sim.protocolErrors() > 0) == garbled, sim.errors().constData());
     }
 
     void stickyLineKeepsStreaming()
