@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLatin1String>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 
@@ -63,6 +64,8 @@ public:
     QByteArray ReadReply(qint64 length, int timeout);
     // Discards everything received so far, logging what SerBuffer (with the channel's queue) held.
     void Flush();
+    // The line logged when the gateway did not answer at all: which channel was asked and what to check.
+    virtual QString silenceHint() const = 0;
 
 signals:
     // Bytes may have arrived: wakes a waiting read.

@@ -22,6 +22,8 @@ GatewayProbe::Result GatewayProbe::run(Channel &channel, OnWriteFailure onWriteF
     if (!reply.startsWith('k')) {
         m_log.LogPrint("K.O. - communication failed...");
         channel.Flush();
+        if (reply.isEmpty())
+            m_log.LogPrint(channel.silenceHint());
         return Result::NoAnswer;
     }
     if (reply.size() > 1) {

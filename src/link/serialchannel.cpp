@@ -38,6 +38,16 @@ qint16 SerialChannel::connectChannel(qint32 &iBaud)
     return result == GatewayProbe::Result::Answered ? 0 : 1;
 }
 
+QString SerialChannel::silenceHint() const
+{
+    const QString device = m_comm.devicePath(m_state.commPort);
+    return QStringLiteral(
+               "no answer from the gateway on COM%1%2: check the cable, that the gateway is powered "
+               "and that this is the gateway's port")
+        .arg(m_state.commPort)
+        .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
+}
+
 void SerialChannel::closeChannel()
 {
     showClosed();

@@ -20,6 +20,7 @@ public:
     // The result of the last port-module call, and the message of the last failed open.
     qint32 commStatus() const { return m_commStatus; }
     QString commErrorText() const { return m_commErrorText; }
+    QString silenceHint() const override;
 
 signals:
     // A read found the device gone: the port reported a resource error (a USB adapter pulled) or a read

@@ -50,6 +50,14 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
     return setUpFailed();
 }
 
+QString UdpChannel::silenceHint() const
+{
+    return QStringLiteral("no answer from the gateway at %1, UDP port %2: check the address, the network and "
+                          "that the gateway is powered")
+        .arg(m_gatewayText)
+        .arg(m_ports.gateway);
+}
+
 qint16 UdpChannel::setUpFailed()
 {
     m_frontend.showMessage(QStringLiteral("UDP connection error - restart the app"));

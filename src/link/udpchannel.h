@@ -42,6 +42,7 @@ public:
     void setGatewayAddress(const QString &text) { m_gatewayText = text; }
     QString gatewayAddress() const { return m_gatewayText; }
     quint16 gatewayPort() const { return m_ports.gateway; }
+    QString silenceHint() const override;
 
     // Takes the next datagram from the gateway into udpBufferIn, if one is waiting, dropping any from other
     // addresses before it. Never waits.

@@ -46,6 +46,11 @@ struct Tool : ToolLink, SessionParts
         return isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
     }
     QByteArray closing() const { return isUdp() ? "UDP CHANNEL CLOSED\r\n" : "SERIAL CHANNEL CLOSED\r\n"; }
+    // The line the probe logs after its failure when the gateway said nothing at all.
+    QByteArray silenceLine()
+    {
+        return (isUdp() ? link.udp().silenceHint() : link.serial().silenceHint()).toLatin1() + "\r\n";
+    }
     // The simulator's name for the link in its transcript.
     QString simLink() const { return isUdp() ? QStringLiteral("udp") : QStringLiteral("pty"); }
     // Everything the simulator has received on the tool's link, and what it sent after its last `command`.

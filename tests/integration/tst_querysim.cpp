@@ -75,7 +75,9 @@ private slots:
         Tool tool(channel, sim);
 
         QCOMPARE(tool.session.queryClicked(), connectResult);
-        QCOMPARE(tool.log.toBytes(), tool.opening() + probeLog + tool.closing());
+        const bool silent = probeLog.endsWith("response: \r\nK.O. - communication failed...\r\n");
+        QCOMPARE(tool.log.toBytes(),
+                 tool.opening() + probeLog + (silent ? tool.silenceLine() : "") + tool.closing());
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(tool.frontend.captions, captions);
         QCOMPARE(tool.frontend.caption, QStringLiteral("Ponteva"));

@@ -32,7 +32,7 @@ private slots:
         QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), reply.result);
         const QByteArray opening =
             rig.isUdp() ? "UDP port initialize\r\n" : "COM port initialize\r\nTRYING communication\r\n";
-        QCOMPARE(rig.log.toBytes(), opening + reply.log);
+        QCOMPARE(rig.log.toBytes(), opening + reply.log + (reply.reply.isEmpty() ? rig.silenceLine() : ""));
         QCOMPARE(rig.state.busMode, reply.busMode.value_or(BusMode::Knx));
         QCOMPARE(rig.frontend.captions, reply.captions());
         QVERIFY(rig.frontend.messages.isEmpty());
@@ -50,6 +50,32 @@ private slots:
                                         "\r\nK.O. - communication failed...\r\n"
                                         "6 bytes flushed: \r\n787878787878\r\n");
         QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
+    // A gateway that says nothing gets a line naming where it was asked and what to look at; one that
+    // answers wrongly does not, as something is there.
+    void silenceNamesTheChannelAndWhatToCheck_data() { addChannelRows(); }
+    void silenceNamesTheChannelAndWhatToCheck()
+    {
+        QFETCH(FakeGateway::Kind, kind);
+        LinkRig rig(kind);
+        QCOMPARE(rig.channel().TryConnect(rig.state.comBaud), qint16(1));
+        const QByteArray hint = rig.log.toBytes().split('\n').value(rig.isUdp() ? 3 : 4);
+        QVERIFY2(hint.startsWith("no answer from the gateway "), hint.constData());
+        if (rig.isUdp()) {
+            QVERIFY(
+                hint.contains("at 127.0.0.1, UDP port " + QByteArray::number(rig.gateway.udpPort()) + ":"));
+            QVERIFY(hint.contains("check the address, the network"));
+        } else {
+            QVERIFY(hint.contains("on COM1 (" + rig.gateway.devicePath().toLatin1() + "):"));
+            QVERIFY(hint.contains("check the cable"));
+        }
+        QVERIFY(hint.contains("powered"));
+
+        LinkRig answered(kind);
+        answered.gateway.answer("@q", {"K"});
+        QCOMPARE(answered.channel().TryConnect(answered.state.comBaud), qint16(1));
+        QVERIFY(!answered.log.toBytes().contains("no answer from the gateway"));
     }
 
     // The channel stays open for the caller: the gateway can still be talked to after a refusal.

@@ -162,7 +162,7 @@ private slots:
         QFETCH(Kind, kind);
         SessionRig rig(kind);
         rig.session.openClicked();
-        QCOMPARE(rig.log.toBytes(), opening(rig) + "response: \r\n" + failed + closing(rig));
+        QCOMPARE(rig.log.toBytes(), opening(rig) + "response: \r\n" + failed + rig.silenceLine() + closing(rig));
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(!rig.loop.isActive());
@@ -262,7 +262,8 @@ private slots:
             rig.gateway.answer("@q", reply.pieces(), ProbeReply::PieceGap);
         QCOMPARE(rig.session.queryClicked(), reply.result);
 
-        QCOMPARE(rig.log.toBytes(), opening(rig) + reply.log + closing(rig));
+        QCOMPARE(rig.log.toBytes(),
+                 opening(rig) + reply.log + (reply.reply.isEmpty() ? rig.silenceLine() : "") + closing(rig));
         // The mode shows from the answer until the close puts "Ponteva" back.
         QCOMPARE(rig.frontend.captions, reply.captions() << QStringLiteral("Ponteva"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);

@@ -22,6 +22,11 @@ struct LinkRig
 
     bool isUdp() const { return gateway.kind() == FakeGateway::Kind::Udp; }
     ChannelDispatch &channel() { return link.dispatch(); }
+    // The line the probe logs after its failure when the gateway said nothing at all.
+    QByteArray silenceLine()
+    {
+        return (isUdp() ? link.udp().silenceHint() : link.serial().silenceHint()).toLatin1() + "\r\n";
+    }
 
     // Connects to a gateway that answers the probe; the log starts afresh after it.
     qint16 open()
