@@ -63,7 +63,8 @@ private slots:
                                   : reply.isEmpty()      ? "the gateway did not answer"
                                                          : "the gateway answered without a version";
         const QByteArray text = rig.log.toBytes();
-        QVERIFY2(text.endsWith(" \r\nEnd...\r\n" + closing + opening + log + closing +
+        const QByteArray silence = reply.isEmpty() ? rig.silenceLine() : QByteArray();
+        QVERIFY2(text.endsWith(" \r\nEnd...\r\n" + closing + opening + log + silence + closing +
                                "firmware after the update: " + result + "\r\n"),
                  text.right(400).constData());
         QVERIFY(rig.gateway.received().endsWith(QByteArray::fromHex("030A0780") + "@q"));

@@ -79,7 +79,7 @@ private slots:
         rig.monitor.serMonitorClicked();
         QCOMPARE(rig.log.toBytes(), "COM port initialize\r\nTRYING communication\r\nresponse: \r\n"
                                     "K.O. - communication failed...\r\n" +
-                                        closing(rig));
+                                        rig.silenceLine() + closing(rig));
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(rig.frontend.linkModes.isEmpty());
         QVERIFY(!rig.loop.isActive());
