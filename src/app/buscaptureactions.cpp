@@ -93,7 +93,7 @@ void BusCaptureActions::replayClicked(QWidget *parent)
     }
     const QString path =
         askOpenFile(parent, m_settings, m_prompts, captureDirKey,
-                    {QStringLiteral("Replay bus"), {}, QStringLiteral("txt"), captureFilter});
+                    {QStringLiteral("Replay bus"), {}, QStringLiteral("txt"), captureFilter, {}});
     if (path.isEmpty())
         return;
     if (const auto failure = CaptureReplay::checkFile(path)) {
