@@ -107,7 +107,9 @@ private slots:
         QCOMPARE(cell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
-        QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
+        // The echo, then the gateway's one-byte reply: "k", unless a frame it forwarded just before won
+        // the race for that byte, as the bus here never pauses. The telegram's effect is checked below.
+        QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram)));
         QVERIFY(runUntil(
             [&] { return window->log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; }, 5s));
         QVERIFY(SimTranscript(sim.transcriptPath())
