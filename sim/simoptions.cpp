@@ -149,7 +149,7 @@ namespace {
 // option given more than once is applied once for each value, in order.
 using Setter = std::function<QString(SimOptions &, const QString &)>;
 
-struct OptionSpec
+struct OptionRow
 {
     const char *section;
     const char *name;
@@ -239,10 +239,10 @@ const QList<Section> &sections()
     return list;
 }
 
-const QList<OptionSpec> &optionTable()
+const QList<OptionRow> &optionTable()
 {
     using std::chrono::milliseconds;
-    static const QList<OptionSpec> table{
+    static const QList<OptionRow> table{
         {"links", "udp", "HOST:PORT",
          "UDP command link (default 127.0.0.1:52056). Replies go to the sender's address and port. Datagram "
          "boundaries mean nothing: each sender's bytes are one stream.",
@@ -463,17 +463,17 @@ QString wrapped(const QString &text, int firstColumn)
 QString optionLines(const char *section)
 {
     QString out;
-    for (const OptionSpec &spec : optionTable()) {
-        if (qstrcmp(spec.section, section) != 0)
+    for (const OptionRow &option : optionTable()) {
+        if (qstrcmp(option.section, section) != 0)
             continue;
-        QString head = QStringLiteral("  --%1").arg(QLatin1String(spec.name));
-        if (spec.argument)
-            head += QLatin1Char(' ') + QLatin1String(spec.argument);
+        QString head = QStringLiteral("  --%1").arg(QLatin1String(option.name));
+        if (option.argument)
+            head += QLatin1Char(' ') + QLatin1String(option.argument);
         if (head.size() >= HelpColumn - 1)
             head += QLatin1Char('\n') + QString(HelpColumn, QLatin1Char(' '));
         else
             head = head.leftJustified(HelpColumn);
-        out += head + wrapped(QLatin1String(spec.help), HelpColumn) + QLatin1Char('\n');
+        out += head + wrapped(QLatin1String(option.help), HelpColumn) + QLatin1Char('\n');
     }
     return out;
 }
@@ -483,8 +483,8 @@ QString optionLines(const char *section)
 QStringList optionNames()
 {
     QStringList names;
-    for (const OptionSpec &spec : optionTable())
-        names << QLatin1String(spec.name);
+    for (const OptionRow &option : optionTable())
+        names << QLatin1String(option.name);
     return names;
 }
 
@@ -494,12 +494,12 @@ OptionsResult parseOptions(const QStringList &arguments)
     SimOptions &o = result.options;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const OptionSpec &spec : optionTable()) {
-        QStringList names{QLatin1String(spec.name)};
-        if (qstrcmp(spec.name, "help") == 0)
+    for (const OptionRow &option : optionTable()) {
+        QStringList names{QLatin1String(option.name)};
+        if (qstrcmp(option.name, "help") == 0)
             names << QStringLiteral("h");
-        parser.addOption(spec.argument
-                             ? QCommandLineOption(names, QString(), QLatin1String(spec.argument))
+        parser.addOption(option.argument
+                             ? QCommandLineOption(names, QString(), QLatin1String(option.argument))
                              : QCommandLineOption(names));
     }
 
@@ -516,13 +516,13 @@ OptionsResult parseOptions(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
-    for (const OptionSpec &spec : optionTable()) {
-        const QString name = QLatin1String(spec.name);
+    for (const OptionRow &option : optionTable()) {
+        const QString name = QLatin1String(option.name);
         if (!parser.isSet(name))
             continue;
-        const QStringList values = spec.argument ? parser.values(name) : QStringList{QString()};
+        const QStringList values = option.argument ? parser.values(name) : QStringList{QString()};
         for (const QString &value : values)
-            if (const QString why = spec.set(o, value); !why.isEmpty())
+            if (const QString why = option.set(o, value); !why.isEmpty())
                 return fail(QStringLiteral("--%1: %2").arg(name, why));
     }
 
