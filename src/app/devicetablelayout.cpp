@@ -73,7 +73,6 @@ QFont cellFont()
 void apply(DeviceTable &table, QTableView &view)
 {
     view.hide();
-    table.setRow(0);
 
     const QList<ColumnFormat> columns = parseFormat(QLatin1String(formatString));
     view.setFont(measureFont());
@@ -89,7 +88,6 @@ void apply(DeviceTable &table, QTableView &view)
 
     view.setFont(cellFont());
     header->setFont(cellFont());
-    table.setRow(0);
     const QStringList names = titles();
     for (int col = 0; col < names.size() && col < table.cols(); ++col)
         table.setText(0, col, names[col]);

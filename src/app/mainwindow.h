@@ -120,8 +120,6 @@ private:
     void startUp();
     void restoreSerialDevices();
     void placeControls();
-    void syncCurrentCell();
-    void showCurrentCell();
 
     Settings &m_settings;
     Prompts &m_prompts;
@@ -170,6 +168,4 @@ private:
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
-    bool m_syncingCell = false;
-    bool m_cellSyncQueued = false;
 };
