@@ -4,7 +4,6 @@
 #include "eventlog.h"
 #include "gatewaylink.h"
 #include "prompts.h"
-#include "receiveloop.h"
 #include "savefileprompt.h"
 #include "settings.h"
 
@@ -19,11 +18,10 @@ const QString captureFilter = QStringLiteral("Bus captures (*.txt);;All files (*
 
 BusCaptureActions::BusCaptureActions(Settings &settings, Prompts &prompts, AppState &state, GatewayLink &link,
                                      EventLog &log, DeviceTable &table, TelegramStore &rowTlg,
-                                     ReceiveLoop &loop, QObject *parent)
+                                     QObject *parent)
     : QObject(parent), m_settings(settings), m_prompts(prompts), m_state(state), m_link(link), m_log(log),
       m_recorder(state, link), m_replay(log, table, rowTlg)
 {
-    connect(&loop, &ReceiveLoop::frameHandled, this, &BusCaptureActions::frameHandled);
     connect(&m_replay, &CaptureReplay::finished, this, &BusCaptureActions::replayFinished);
 }
 
@@ -59,9 +57,9 @@ void BusCaptureActions::stopRecording()
     emit recordingChanged(false);
 }
 
-void BusCaptureActions::frameHandled(const QByteArray &payload)
+void BusCaptureActions::record(const HandledFrame &frame)
 {
-    const std::optional<QString> failure = m_recorder.record(payload);
+    const std::optional<QString> failure = m_recorder.record(frame);
     if (!failure)
         return;
     const QString text = QStringLiteral("recording the bus stopped: %1 could not be written: %2")

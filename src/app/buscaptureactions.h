@@ -11,7 +11,6 @@ class DeviceTable;
 class EventLog;
 class GatewayLink;
 class Prompts;
-class ReceiveLoop;
 class Settings;
 class TelegramStore;
 class QWidget;
@@ -27,13 +26,15 @@ class BusCaptureActions : public QObject
 
 public:
     BusCaptureActions(Settings &settings, Prompts &prompts, AppState &state, GatewayLink &link, EventLog &log,
-                      DeviceTable &table, TelegramStore &rowTlg, ReceiveLoop &loop,
-                      QObject *parent = nullptr);
+                      DeviceTable &table, TelegramStore &rowTlg, QObject *parent = nullptr);
 
     // Starts recording to a file the operator names, or stops a recording.
     void recordClicked(QWidget *parent);
     // Replays a capture the operator chooses, at the pace chosen, or cancels the replay that runs.
     void replayClicked(QWidget *parent);
+
+    // A frame that a session handled: written while recording.
+    void record(const HandledFrame &frame);
 
     bool recording() const { return m_recorder.isRecording(); }
     bool replaying() const { return m_replay.isRunning(); }
@@ -45,7 +46,6 @@ signals:
     void replayingChanged(bool on);
 
 private:
-    void frameHandled(const QByteArray &payload);
     void stopRecording();
     // Nothing else uses the link, the log or the table the way a replay does.
     bool idle() const;

@@ -386,7 +386,9 @@ void MainWindow::createLiveView()
     m_table.setChangeInterval(DeviceTableLayout::changeInterval(screen()));
     m_watch.watchMonitor(m_monitor);
     m_highlighter = new RowHighlighter(*m_grid, m_table, m_activity);
-    connect(&m_loop, &ReceiveLoop::frameHandled, m_highlighter, &RowHighlighter::rowLit);
+    connect(&m_feed, &LiveFeed::rowsLit, m_highlighter, &RowHighlighter::rowLit);
+    m_feed.setRecorder([this](const HandledFrame &frame) { m_busCapture.record(frame); });
+    connect(&m_busCapture.replay(), &CaptureReplay::frameReplayed, &m_feed, &LiveFeed::replayedFrame);
     // What was learned for a row number does not belong to another table's row of that number.
     connect(&m_table, &QAbstractItemModel::modelReset, this, [this] { m_activity.clear(); });
     connect(&m_table, &QAbstractItemModel::rowsRemoved, this,

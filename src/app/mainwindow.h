@@ -138,8 +138,7 @@ private:
     ConfigLink m_configLink{m_log, m_table, m_tapPct};
     DataFileActions m_dataFile{m_settings, m_prompts, m_table, m_log};
     PrintRun m_printRun{m_settings, m_prompts};
-    BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log,
-                                   m_table,    m_rowTlg,  m_loop,  this};
+    BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log, m_table, m_rowTlg, this};
     LiveClock m_clock;
     BusHealth m_health{m_clock};
     RowActivity m_activity{m_clock};

@@ -7,6 +7,7 @@
 #include "qtwarnings.h"
 #include "recordingprompts.h"
 #include "settings.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -104,8 +105,11 @@ private slots:
 
         // Frames the receive loop handles go to the file.
         f.window->state().commPort = 1;
-        f.window->state().busMode = BusMode::Knx;
-        emit f.window->receiveLoop().frameHandled(QByteArray::fromHex("BC11010B13E100812B"));
+        HandledFrame frame;
+        frame.payload = QByteArray::fromHex("BC11010B13E100812B");
+        frame.busMode = BusMode::Knx;
+        frame.announced = frame.payload.size();
+        emit f.window->receiveLoop().frameHandled(frame);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -192,6 +196,30 @@ private slots:
         QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
         QVERIFY(f.window->log().toBytes().endsWith("END replay: 2 frames, 0 malformed lines skipped\r\n"));
         QVERIFY(f.prompts.messages.isEmpty());
+        // Every frame replayed lit its row and counted in the health, as a live one does.
+        QCOMPARE(f.window->rowActivity().count(1), 3);
+        QCOMPARE(f.window->busHealth().telegrams(), 3);
+    }
+
+    // A replay while the bus is recorded: its frames light rows, but the recording keeps only the bus.
+    void aReplayIsNotRecorded()
+    {
+        Fixture f;
+        const QString recorded = f.dir.filePath(QStringLiteral("recorded.txt"));
+        f.prompts.saveAnswer = recorded;
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->busCapture().recording());
+
+        f.prompts.openAnswer = f.writeFile(QStringLiteral("site.txt"), lightOnThenOff);
+        f.prompts.paceAnswer = ReplayPace::AtOnce;
+        f.action("ReplayBusMenu")->trigger();
+        QTRY_VERIFY(!f.window->busCapture().replaying());
+        QCOMPARE(f.window->rowActivity().count(1), 2);
+        QVERIFY(f.window->rowActivity().glow(1) > 0);
+
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->log().toBytes().endsWith("END recording the bus: 0 frames\r\n"));
+        QCOMPARE(TestFiles::read(recorded), CaptureFormat::header());
     }
 
     void replayIsRefusedWhenItCannotRun()

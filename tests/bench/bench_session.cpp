@@ -180,7 +180,7 @@ int main(int argc, char *argv[])
                                            QStringLiteral("No table or log view."));
     const QCommandLineOption allOnOption(
         QStringLiteral("all-on"), QStringLiteral("Timestamps, highlight, status bar and reconnect on."));
-    
+
     const QCommandLineOption recordOption(QStringLiteral("record"),
                                           QStringLiteral("Record every frame to the bus capture <file>."),
                                           QStringLiteral("file"));
@@ -237,7 +237,7 @@ int main(int argc, char *argv[])
         log.setTimestamps(true);
         feed.emplace(state, loop, table, health, activity);
         auto *highlighter = new RowHighlighter(grid, table, activity);
-        QObject::connect(&loop, &ReceiveLoop::frameHandled, highlighter, &RowHighlighter::rowLit);
+        QObject::connect(&*feed, &LiveFeed::rowsLit, highlighter, &RowHighlighter::rowLit);
         new BusStatusBar(statusBar, state, health, link, nullptr);
         statusBar.resize(900, 24);
         if (!parser.isSet(noViewsOption))
@@ -265,8 +265,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot record: %s\n", qPrintable(*failure));
             return 1;
         }
-        QObject::connect(&loop, &ReceiveLoop::frameHandled, [&recorder](const QByteArray &payload) {
-            if (const auto failure = recorder.record(payload))
+        QObject::connect(&loop, &ReceiveLoop::frameHandled, [&recorder](const HandledFrame &frame) {
+            if (const auto failure = recorder.record(frame))
                 std::fprintf(stderr, "recording stopped: %s\n", qPrintable(*failure));
         });
         std::printf("recording every frame to %s\n", qPrintable(parser.value(recordOption)));

@@ -49,9 +49,9 @@ private slots:
         CaptureRecorder recorder(tool.state, tool.link);
         QVERIFY(!recorder.start(path));
         int handled = 0;
-        connect(&tool.loop, &ReceiveLoop::frameHandled, &tool.loop, [&](const QByteArray &payload) {
+        connect(&tool.loop, &ReceiveLoop::frameHandled, &tool.loop, [&](const HandledFrame &frame) {
             ++handled;
-            QVERIFY(!recorder.record(payload));
+            QVERIFY(!recorder.record(frame));
         });
         tool.session.openClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
