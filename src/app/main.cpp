@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(screenshot));
         }
         if (printLog) {
-            const QByteArray text = window.log().toBytes();
+            const QByteArray text = window.core().log().toBytes();
             std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
             std::fflush(stdout);
         }

@@ -69,7 +69,7 @@ void ConfigLink::open(const QString &host, int state)
 {
     closeLink();
     m_tcpState = state;
-    m_active = true;
+    setActive(true);
     m_rowsDone = 0;
     // Logged before the connection starts, so that a failure reported at once follows it.
     m_log.LogPrint("Open TCP socket on " + host.toLatin1() + " port " + QByteArray::number(m_port));
@@ -196,7 +196,7 @@ void ConfigLink::send(const QByteArray &message)
 
 void ConfigLink::closeLink()
 {
-    m_active = false;
+    setActive(false);
     m_setupSent = false;
     m_uploading = false;
     m_watchdog.stop();
@@ -254,4 +254,12 @@ void ConfigLink::sendRowDevice()
     ++m_rowsDone;
     if (m_tcpState > m_table.rows() - 1)
         m_tcpState = Idle;
+}
+
+void ConfigLink::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged(active);
 }

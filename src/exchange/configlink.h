@@ -69,7 +69,12 @@ public:
     // Sends table row tcpState as a row record and moves tcpState on (to 0 after the last row).
     void sendRowDevice();
 
+signals:
+    // A conversation began (true) or is over (false).
+    void activeChanged(bool active);
+
 private:
+    void setActive(bool active);
     void open(const QString &host, int state);
     void onConnected();
     void onReadyRead();

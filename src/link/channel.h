@@ -25,6 +25,8 @@ struct LinkState
     bool dropping = false;
     // The firmware version the gateway reported to the last connect; empty when it reported none.
     QByteArray firmwareVersion;
+    // The last version any connect reported, kept when later connects report none.
+    QByteArray lastVersion;
 };
 
 // One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the

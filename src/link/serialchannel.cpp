@@ -35,6 +35,8 @@ qint16 SerialChannel::connectChannel(qint32 &iBaud)
     GatewayProbe probe(m_state, m_log, m_frontend);
     const auto result = probe.run(*this, GatewayProbe::OnWriteFailure::ReadOn);
     m_link.firmwareVersion = probe.version();
+    if (!m_link.firmwareVersion.isEmpty())
+        m_link.lastVersion = m_link.firmwareVersion;
     return result == GatewayProbe::Result::Answered ? 0 : 1;
 }
 

@@ -39,6 +39,8 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
     GatewayProbe probe(m_state, m_log, m_frontend);
     const GatewayProbe::Result result = probe.run(*this, GatewayProbe::OnWriteFailure::Stop);
     m_link.firmwareVersion = probe.version();
+    if (!m_link.firmwareVersion.isEmpty())
+        m_link.lastVersion = m_link.firmwareVersion;
     switch (result) {
     case GatewayProbe::Result::Answered:
         return 0;

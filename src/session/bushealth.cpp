@@ -92,19 +92,6 @@ QString busMode(BusMode busMode)
     return QStringLiteral("bus not known");
 }
 
-QString state(LinkMode linkMode, bool reconnecting)
-{
-    switch (linkMode) {
-    case LinkMode::Session:
-        return QStringLiteral("session open");
-    case LinkMode::Monitor:
-        return QStringLiteral("serial monitor");
-    case LinkMode::Idle:
-        break;
-    }
-    return reconnecting ? QStringLiteral("reconnecting") : QStringLiteral("idle");
-}
-
 QString rate(double perSecond, BusMode busMode)
 {
     QString text = QStringLiteral("%1 telegrams/s").arg(perSecond, 0, 'f', 1);

@@ -63,8 +63,6 @@ namespace BusStatusText {
 QString channel(qint16 commPort, const QString &serialDevice, const QString &udpAddress);
 // "KNX", "SCS", "bus not known"
 QString busMode(BusMode busMode);
-// "idle", "session open", "serial monitor"; "reconnecting" while the link is being looked for
-QString state(LinkMode linkMode, bool reconnecting);
 // "12.4 telegrams/s", for KNX with the share of the line: "12.4 telegrams/s (25 % of 50/s)"
 QString rate(double perSecond, BusMode busMode);
 // "cut frames 0, check byte wrong 3"

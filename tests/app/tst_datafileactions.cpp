@@ -88,7 +88,7 @@ private slots:
         QFETCH(bool, saving);
         QFETCH(QString, title);
         Fixture f;
-        f.settings->setValue(QStringLiteral("DataDir"), QStringLiteral("/somewhere/else"));
+        f.settings->setFolder(Folder::Data, f.tables());
         if (saving)
             f.actions.save(nullptr);
         else
@@ -99,7 +99,7 @@ private slots:
         const Prompts::FileQuestion &q =
             saving ? f.prompts.saveQuestions.constFirst() : f.prompts.openQuestions.constFirst();
         QCOMPARE(q.title, title);
-        QCOMPARE(q.folder, QStringLiteral("/somewhere/else"));
+        QCOMPARE(q.folder, f.tables());
         QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(q.filter, QStringLiteral("*.txt"));
         QCOMPARE(q.confirmOverwrite, saving);

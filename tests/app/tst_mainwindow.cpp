@@ -1,3 +1,4 @@
+#include "devicecolumns.h"
 #include "devicetable.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
@@ -29,6 +30,8 @@
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(Activity)
 
 namespace {
 
@@ -114,10 +117,10 @@ private slots:
         if (!comPort.isNull())
             stored.insert(QStringLiteral("ComPort"), comPort);
         Fixture f(stored);
-        QCOMPARE(f.window->log().toBytes(), log);
+        QCOMPARE(f.window->core().log().toBytes(), log);
         QCOMPARE(f.checkedChannels(), checked);
         QCOMPARE(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()), udpFrame);
-        QCOMPARE(f.window->state().commPort, commPort);
+        QCOMPARE(f.window->core().state().commPort, commPort);
         // A stored choice is stored again; anything else is left as it was.
         QCOMPARE(f.stored(QStringLiteral("ComPort")),
                  comPort.isNull() ? QStringLiteral("<missing>") : comPort);
@@ -126,7 +129,7 @@ private slots:
     void startUpSetsTheInitialState()
     {
         Fixture f;
-        const AppState &state = f.window->state();
+        const AppState &state = f.window->core().state();
         QCOMPARE(state.comBaud, 115200);
         QCOMPARE(state.fwState, 0);
         QCOMPARE(state.linkMode, LinkMode::Idle);
@@ -134,7 +137,7 @@ private slots:
         QCOMPARE(f.control<QLineEdit>("UdpText")->text(), QString());
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QString());
         QVERIFY(!f.control<QCheckBox>("CheckTapPct")->isChecked());
-        QVERIFY(!f.window->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+        QVERIFY(!f.window->core().receiveLoop().isActive());
     }
 
     void gatewayAddressIsStoredOnEveryChange()
@@ -142,14 +145,14 @@ private slots:
         Fixture f({{QStringLiteral("UDP_IP4"), QStringLiteral("10.0.0.7")}});
         auto *udpText = f.control<QLineEdit>("UdpText");
         QCOMPARE(udpText->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(f.window->core().link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
         udpText->setFocus();
         udpText->end(false);
         QTest::keyClick(udpText, Qt::Key_Backspace);
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0."));
         QTest::keyClicks(udpText, "9x");
         QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.9x"));
-        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.window->core().link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
     }
 
     // A mistyped gateway address shows in the box at once, not only when the channel fails to open.
@@ -186,7 +189,7 @@ private slots:
         Fixture f;
         f.action("Comm_2")->trigger();
         f.action("Comm_2")->trigger();
-        QCOMPARE(f.window->log().toBytes(),
+        QCOMPARE(f.window->core().log().toBytes(),
                  QByteArray("communication on COM2:\r\ncommunication on COM2:\r\n"));
         QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_2"});
         QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("2"));
@@ -194,13 +197,13 @@ private slots:
         f.action("Udp_connection")->trigger();
         QCOMPARE(f.checkedChannels(), QList<QString>{"Udp_connection"});
         QVERIFY(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
-        QCOMPARE(f.window->state().commPort, 99);
+        QCOMPARE(f.window->core().state().commPort, 99);
         QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("99"));
 
         f.action("Comm_3")->trigger();
         QVERIFY(!f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
         QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_3"});
-        QVERIFY(f.window->log().toBytes().endsWith(
+        QVERIFY(f.window->core().log().toBytes().endsWith(
             "communication on UDP port:52056\r\ncommunication on COM3:\r\n"));
     }
 
@@ -212,7 +215,7 @@ private slots:
         QStringList paths;
         {
             Fixture f({{QStringLiteral("Com3Device"), QStringLiteral("/tmp/ponteva-sim-tty")}});
-            ModComm &ports = f.window->link().modComm();
+            ModComm &ports = f.window->core().link().modComm();
             QCOMPARE(ports.devicePath(1), defaults[1]);
             QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
 
@@ -407,7 +410,7 @@ private slots:
     void deviceTableLayout()
     {
         Fixture f;
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         QCOMPARE(table.cols(), 12);
         QCOMPARE(table.rows(), 1);
         const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
@@ -455,7 +458,7 @@ private slots:
         Fixture f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         TelegramStore learned;
         const auto telegram = [&](const char *hex) {
             decodeKnxTlg(QByteArray::fromHex(hex), table, learned);
@@ -495,7 +498,7 @@ private slots:
 
     void columnFormatsParse()
     {
-        const auto columns = DeviceTableLayout::parseFormat(QLatin1String(DeviceTableLayout::formatString));
+        const auto columns = DeviceColumns::parseFormat(QLatin1String(DeviceColumns::formatString));
         QCOMPARE(columns.size(), 12);
         QCOMPARE(columns[4].alignment, Qt::AlignLeft);
         QCOMPARE(columns[4].placeholder, QStringLiteral("__") + QString(20, u' '));
@@ -503,26 +506,48 @@ private slots:
         QCOMPARE(columns[11].placeholder, QString(6, u' '));
     }
 
-    void buttonsFollowLinkMode_data()
+    // The buttons and menus follow what runs, from one place: shown as the idle window, the session or the
+    // monitor shows them, and enabled only where they cannot take the link from what holds it.
+    void buttonsFollowTheActivity_data()
     {
-        QTest::addColumn<LinkMode>("linkMode");
+        QTest::addColumn<Activity>("activity");
         QTest::addColumn<QList<QString>>("visible");
         QTest::addColumn<QList<QString>>("hidden");
-        QTest::newRow("idle") << LinkMode::Idle << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
-                              << QList<QString>{"Closeb"};
-        QTest::newRow("session") << LinkMode::Session << QList<QString>{"Closeb"}
-                                 << QList<QString>{"Openb", "firmware", "query", "SerMonitor"};
-        QTest::newRow("monitor") << LinkMode::Monitor << QList<QString>{"SerMonitor"}
-                                 << QList<QString>{"Openb", "firmware", "query", "Closeb"};
+        QTest::addColumn<QList<QString>>("enabled"); // of the visible buttons and of the menu entries
+        QTest::addColumn<QList<QString>>("disabled");
+        const QList<QString> idleButtons{"Openb", "firmware", "query", "SerMonitor"};
+        const QList<QString> linkMenus{"Comm_1", "Udp_connection", "SerialDevicesMenu", "ReplayBusMenu"};
+        const QList<QString> exchangeMenus{"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu"};
+        QTest::newRow("idle") << Activity::Idle << idleButtons << QList<QString>{"Closeb"}
+                              << idleButtons + linkMenus + exchangeMenus << QList<QString>{};
+        QTest::newRow("reconnecting") << Activity::Reconnecting << idleButtons << QList<QString>{"Closeb"}
+                                      << idleButtons + linkMenus + exchangeMenus << QList<QString>{};
+        QTest::newRow("opening") << Activity::Opening << idleButtons << QList<QString>{"Closeb"}
+                                 << exchangeMenus << idleButtons + linkMenus;
+        QTest::newRow("session") << Activity::Session << QList<QString>{"Closeb"} << idleButtons
+                                 << QList<QString>{"Closeb"} + exchangeMenus << linkMenus;
+        QTest::newRow("monitor") << Activity::Monitor << QList<QString>{"SerMonitor"}
+                                 << QList<QString>{"Openb", "firmware", "query", "Closeb"}
+                                 << QList<QString>{"SerMonitor"} + exchangeMenus << linkMenus;
+        QTest::newRow("firmware update")
+            << Activity::FirmwareUpdate << idleButtons << QList<QString>{"Closeb"} << QList<QString>{}
+            << idleButtons + linkMenus + exchangeMenus;
+        // The replay's entry cancels it.
+        QTest::newRow("replay") << Activity::Replay << idleButtons << QList<QString>{"Closeb"}
+                                << QList<QString>{"ReplayBusMenu"}
+                                << idleButtons + exchangeMenus +
+                                       QList<QString>{"Comm_1", "SerialDevicesMenu"};
     }
-    void buttonsFollowLinkMode()
+    void buttonsFollowTheActivity()
     {
-        QFETCH(LinkMode, linkMode);
+        QFETCH(Activity, activity);
         QFETCH(QList<QString>, visible);
         QFETCH(QList<QString>, hidden);
+        QFETCH(QList<QString>, enabled);
+        QFETCH(QList<QString>, disabled);
         Fixture f;
-        f.window->showLinkMode(LinkMode::Session);
-        f.window->showLinkMode(linkMode);
+        f.window->core().activity().become(Activity::Session);
+        f.window->core().activity().become(activity);
         for (const QString &name : visible)
             QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
         for (const QString &name : hidden)
@@ -530,6 +555,15 @@ private slots:
         for (const char *always : {"Print", "PrintLog", "cmdAbout", "cmdExit", "CheckTapPct"})
             QVERIFY2(f.window->findChild<QWidget *>(QLatin1String(always))->isVisibleTo(f.window.get()),
                      always);
+        const auto isEnabled = [&f](const QString &name) {
+            if (auto *widget = f.window->findChild<QWidget *>(name))
+                return widget->isEnabled();
+            return f.window->findChild<QAction *>(name)->isEnabled();
+        };
+        for (const QString &name : enabled)
+            QVERIFY2(isEnabled(name), qPrintable(name));
+        for (const QString &name : disabled)
+            QVERIFY2(!isEnabled(name), qPrintable(name));
     }
 
     void timestampsAreKeptInTheSettings()
@@ -539,7 +573,7 @@ private slots:
             QAction *timestamps = f.action("TimestampsMenu");
             QVERIFY(timestamps->isCheckable());
             QVERIFY(!timestamps->isChecked());
-            EventLog &log = f.window->log();
+            EventLog &log = f.window->core().log();
             QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n"));
 
             log.setClock([] { return QTime(23, 59, 59, 999); });
@@ -557,7 +591,7 @@ private slots:
         // On from the first line start-up writes.
         Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}, {QStringLiteral("Timestamps"), "1"}});
         QVERIFY(f.action("TimestampsMenu")->isChecked());
-        const QString log = QString::fromLatin1(f.window->log().toBytes());
+        const QString log = QString::fromLatin1(f.window->core().log().toBytes());
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "
                                                    "communication on COM4:\r\n$"))
                      .match(log)
@@ -568,7 +602,7 @@ private slots:
     void saveLogWritesTheLogsBytes()
     {
         Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}});
-        EventLog &log = f.window->log();
+        EventLog &log = f.window->core().log();
         log.LogPrintContSer(QByteArray("@MX\x01\xe9\r", 6));
         log.LogPrint("k");
         QAction *save = f.action("SaveLogMenu");
@@ -660,7 +694,7 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         if (changed) {
-            DeviceTable &table = f.window->table();
+            DeviceTable &table = f.window->core().table();
             table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
             table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
         }
@@ -682,7 +716,7 @@ private slots:
         Fixture f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.window->core().table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
         f.prompts.unsavedAnswer = Prompts::Unsaved::Save;
         f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("house.txt"));
         QVERIFY(f.window->close());
@@ -694,15 +728,15 @@ private slots:
     void downloadAsksBeforeReplacingUnsavedDevices()
     {
         Fixture f;
-        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.window->core().table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
         f.prompts.unsavedAnswer = Prompts::Unsaved::Cancel;
-        const QByteArray log = f.window->log().toBytes();
+        const QByteArray log = f.window->core().log().toBytes();
         f.action("DownloadMenu")->trigger();
         QCOMPARE(f.prompts.unsavedQuestions,
                  QList<QString>{"The device table has changes that are not saved. Save them before the "
                                 "gateway's table replaces it?"});
-        QCOMPARE(f.window->configLink().tcpState(), 0);
-        QCOMPARE(f.window->log().toBytes(), log);
+        QCOMPARE(f.window->core().configLink().tcpState(), 0);
+        QCOMPARE(f.window->core().log().toBytes(), log);
     }
 
     void frontendReachesTheWindow()

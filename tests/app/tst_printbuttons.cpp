@@ -71,8 +71,8 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("log.pdf"));
-        f.window->log().LogPrint("communication on COM2:");
-        f.window->log().LogPrintHex(QByteArray::fromHex("A80111"));
+        f.window->core().log().LogPrint("communication on COM2:");
+        f.window->core().log().LogPrintHex(QByteArray::fromHex("A80111"));
         f.click("PrintLog");
 
         QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
@@ -86,10 +86,10 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("log.pdf"));
-        f.window->log().setClock([] { return QTime(9, 5, 7, 42); });
+        f.window->core().log().setClock([] { return QTime(9, 5, 7, 42); });
         f.window->findChild<QAction *>(QStringLiteral("TimestampsMenu"))->trigger();
-        f.window->log().LogPrintContSer("@MX");
-        f.window->log().LogPrint("k");
+        f.window->core().log().LogPrintContSer("@MX");
+        f.window->core().log().LogPrint("k");
         f.click("PrintLog");
         QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
                  QStringList{QStringLiteral("09:05:07.042 @MXk")});
@@ -100,7 +100,7 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("grid.pdf"));
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         table.findGridRow(QStringLiteral("0B"), QStringLiteral("12"));
         table.setText(1, DeviceTable::DeviceName, QStringLiteral("LIVINGROOMLAMPNUMBER"));
         auto *grid = f.window->findChild<QTableView *>(QStringLiteral("Griglia1"));
@@ -128,7 +128,7 @@ private slots:
         const QString pdf = f.file("log.pdf");
         f.window->printRun().setPdfFile(pdf);
         for (int i = 0; i < 150; ++i)
-            f.window->log().LogPrint(QByteArray("line ") + QByteArray::number(i));
+            f.window->core().log().LogPrint(QByteArray("line ") + QByteArray::number(i));
         const QDateTime before = QDateTime::currentDateTime();
         f.click("PrintLog");
         const int pages = PdfCheck::pageCount(pdf);
@@ -192,9 +192,9 @@ private slots:
         QCOMPARE(PdfCheck::pageCount(chosen), 1);
         // The log names the file printed to.
         const QByteArray what = button == QStringLiteral("Print") ? "device table" : "log";
-        QVERIFY2(
-            f.window->log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() + ": 1 page\r\n"),
-            f.window->log().toBytes().right(200).constData());
+        QVERIFY2(f.window->core().log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() +
+                                                           ": 1 page\r\n"),
+                 f.window->core().log().toBytes().right(200).constData());
         QCOMPARE(f.stored(QStringLiteral("PrintDir")), QFileInfo(chosen).absolutePath());
         f.prompts.saveAnswer.clear();
         f.click(qPrintable(button));
@@ -210,7 +210,7 @@ private slots:
         const QString pdf = f.file("log.pdf");
         f.window->printRun().setPdfFile(pdf);
         for (int i = 0; i < 100000; ++i)
-            f.window->log().LogPrintHex(QByteArray::fromHex("BC11010B13E1008152"));
+            f.window->core().log().LogPrintHex(QByteArray::fromHex("BC11010B13E1008152"));
 
         QString shown;
         QTimer watch;

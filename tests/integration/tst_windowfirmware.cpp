@@ -49,9 +49,9 @@ private:
     std::unique_ptr<MainWindow> windowOn(const QString &device)
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
-        m_settings->setValue(QStringLiteral("FirmDir"), m_dir.path());
+        m_settings->setChannel(1);
+        m_settings->setSerialDevice(1, device);
+        m_settings->setFolder(Folder::Firmware, m_dir.path());
         auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
         window->show();
         return window;
@@ -99,7 +99,7 @@ private:
             return nullptr;
         m_prompts.openAnswer = hex;
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        if (!runUntil([&] { return window->firmwareUpdate().transfer().blocksSent() >= 2; }, 20s))
+        if (!runUntil([&] { return window->core().firmwareUpdate().transfer().blocksSent() >= 2; }, 20s))
             return nullptr;
         return window;
     }
@@ -132,7 +132,7 @@ private slots:
         auto *bar = window->findChild<QProgressBar *>(QStringLiteral("FirmwareProgressBar"));
         QVERIFY(progress && bar);
         QVERIFY(!progress->isVisible());
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
         QCOMPARE(m_prompts.openQuestions.size(), 1);
@@ -141,11 +141,11 @@ private slots:
         QCOMPARE(question.folder, m_dir.path());
         QCOMPARE(question.defaultSuffix, QStringLiteral("hex"));
         QCOMPARE(question.filter, QStringLiteral("*.hex"));
-        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_hexDir.path());
+        QCOMPARE(m_settings->folder(Folder::Firmware), m_hexDir.path());
         QVERIFY(m_prompts.confirmQuestions.isEmpty());
 
         // While it runs: the progress with its Cancel, and the link's controls disabled.
-        QVERIFY(window->firmwareUpdate().busy());
+        QVERIFY(window->core().firmwareUpdate().busy());
         QVERIFY(progress->isVisible());
         QCOMPARE(bar->maximum(), 40);
         QVERIFY(locked(*window, true));
@@ -159,12 +159,13 @@ private slots:
         for (const char *name : {"Openb", "firmware", "query", "SerMonitor"})
             QVERIFY2(button(*window, name)->isVisible(), name);
         QVERIFY(!button(*window, "Closeb")->isVisible());
-        QCOMPARE(window->state().fwState, 0);
+        QCOMPARE(window->core().state().fwState, 0);
         QCOMPARE(TestFiles::read(QDir::current().filePath("temp.bin")), image);
         QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
         QCOMPARE(TestFiles::read(imageOut()), image);
-        QVERIFY(window->log().toBytes().contains("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
-        QVERIFY(window->log().toBytes().contains("SERIAL CHANNEL CLOSED\r\nfirmware after the update: "));
+        QVERIFY(window->core().log().toBytes().contains("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(
+            window->core().log().toBytes().contains("SERIAL CHANNEL CLOSED\r\nfirmware after the update: "));
         QVERIFY(m_prompts.messages.isEmpty());
         QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
@@ -189,20 +190,20 @@ private slots:
                                     HexRecords::data(32, block.mid(32), 1), HexRecords::endOfFile})));
         m_prompts.openAnswer = hex;
         m_prompts.confirmAnswer = answer;
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
         QCOMPARE(m_prompts.confirmQuestions.size(), 1);
         const QString &asked = m_prompts.confirmQuestions[0];
         QVERIFY2(asked.contains("1 record with a wrong checksum, on line 2"), qPrintable(asked));
         QVERIFY(asked.contains(QDir::toNativeSeparators(hex)));
-        const QByteArray log = window->log().toBytes();
+        const QByteArray log = window->core().log().toBytes();
         QVERIFY(log.contains("firmware file check: 1 record with a wrong checksum, on line 2\r\n"));
 
         if (!answer) {
             QVERIFY(log.endsWith("firmware update not sent\r\n"));
             QVERIFY(!log.contains("COM port initialize"));
-            QVERIFY(!window->firmwareUpdate().busy());
+            QVERIFY(!window->core().firmwareUpdate().busy());
             QVERIFY(locked(*window, false));
             runFor(200ms);
             QVERIFY(SimTranscript(sim->transcriptPath()).received(QStringLiteral("pty")).isEmpty());
@@ -221,15 +222,15 @@ private slots:
     {
         auto window = windowInALongUpdate();
         QVERIFY(window);
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("FirmwareCancel")), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
         QVERIFY(!window->findChild<FirmwareProgress *>(QStringLiteral("FirmwareProgress"))->isVisible());
         QVERIFY(locked(*window, false));
-        QVERIFY(!window->receiveLoop().isActive());
-        const QByteArray log = window->log().toBytes();
+        QVERIFY(!window->core().receiveLoop().isActive());
+        const QByteArray log = window->core().log().toBytes();
         QVERIFY2(log.contains("firmware update cancelled: "), log.right(300).constData());
         QVERIFY(log.endsWith("of 300 blocks sent, no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
         runFor(300ms);
@@ -251,7 +252,7 @@ private slots:
         auto window = windowInALongUpdate();
         QVERIFY(window);
         m_prompts.confirmAnswer = stop;
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
         QVERIFY(runUntil(
             [&] {
                 return window->findChild<QLabel *>(QStringLiteral("StatusLinkState"))->text() ==
@@ -267,10 +268,10 @@ private slots:
         QCOMPARE(finished.size(), stop ? 1 : 0);
         if (stop) {
             QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
-            QVERIFY(window->log().toBytes().endsWith("no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
+            QVERIFY(window->core().log().toBytes().endsWith("no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
         } else {
-            QVERIFY(window->firmwareUpdate().busy());
-            window->firmwareUpdate().cancel();
+            QVERIFY(window->core().firmwareUpdate().busy());
+            window->core().firmwareUpdate().cancel();
         }
     }
 
@@ -278,11 +279,11 @@ private slots:
     void dialogCancelled()
     {
         auto window = windowOn(QStringLiteral("/dev/null-no-such-port"));
-        const qsizetype logSize = window->log().toBytes().size();
+        const qsizetype logSize = window->core().log().toBytes().size();
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
         QCOMPARE(m_prompts.openQuestions.size(), 1);
-        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_dir.path());
-        QCOMPARE(window->log().toBytes().size(), logSize);
+        QCOMPARE(m_settings->folder(Folder::Firmware), m_dir.path());
+        QCOMPARE(window->core().log().toBytes().size(), logSize);
         QVERIFY(locked(*window, false));
     }
 
@@ -299,10 +300,10 @@ private slots:
         QVERIFY(runUntil([&] { return !m_prompts.messages.isEmpty(); }, 30s));
         QVERIFY2(m_prompts.messages[0].startsWith("The firmware update failed"),
                  qPrintable(m_prompts.messages[0]));
-        QVERIFY(
-            window->log().toBytes().contains("firmware update failed: the block at offset 0 was refused"));
+        QVERIFY(window->core().log().toBytes().contains(
+            "firmware update failed: the block at offset 0 was refused"));
         QVERIFY(locked(*window, false));
-        QVERIFY(!window->firmwareUpdate().busy());
+        QVERIFY(!window->core().firmwareUpdate().busy());
     }
 };
 

@@ -23,9 +23,9 @@ private:
     std::unique_ptr<MainWindow> windowOn(const QString &device, bool timestamps = false)
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
-        m_settings->setValue(QStringLiteral("Timestamps"), timestamps ? QStringLiteral("1") : QString());
+        m_settings->setChannel(1);
+        m_settings->setSerialDevice(1, device);
+        m_settings->setTimestamps(timestamps);
         return std::make_unique<MainWindow>(*m_settings, m_prompts);
     }
 
@@ -51,16 +51,16 @@ private slots:
 
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
 
-        QCOMPARE(window->log().toBytes(), QByteArray("communication on COM1:\r\n"
-                                                     "COM port initialize\r\n"
-                                                     "TRYING communication\r\n"
-                                                     "response: qkSCS 1.0\r\n"
-                                                     "OK!! - firmware version is SCS 1.0\r\n"
-                                                     "SERIAL CHANNEL CLOSED\r\n"));
+        QCOMPARE(window->core().log().toBytes(), QByteArray("communication on COM1:\r\n"
+                                                            "COM port initialize\r\n"
+                                                            "TRYING communication\r\n"
+                                                            "response: qkSCS 1.0\r\n"
+                                                            "OK!! - firmware version is SCS 1.0\r\n"
+                                                            "SERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(titles.size(), 2);
         QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Ponteva - SCS MODE"));
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
-        QCOMPARE(window->state().busMode, BusMode::Unknown);
+        QCOMPARE(window->core().state().busMode, BusMode::Unknown);
         QVERIFY(m_prompts.messages.isEmpty());
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
@@ -73,14 +73,14 @@ private slots:
                        {QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
         QVERIFY2(sim.start(), sim.errors().constData());
         auto window = windowOn(sim.ptyPath, true);
-        const QByteArray startUp = window->log().toBytes();
+        const QByteArray startUp = window->core().log().toBytes();
         static const QRegularExpression stamped(
             QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d communication on COM1:\r\n$"));
         QVERIFY2(stamped.match(QString::fromLatin1(startUp)).hasMatch(), startUp.constData());
 
-        window->log().setClock([] { return QTime(14, 3, 9, 7); });
+        window->core().log().setClock([] { return QTime(14, 3, 9, 7); });
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
-        QCOMPARE(window->log().toBytes().mid(startUp.size()),
+        QCOMPARE(window->core().log().toBytes().mid(startUp.size()),
                  QByteArray("14:03:09.007 COM port initialize\r\n"
                             "14:03:09.007 TRYING communication\r\n"
                             "14:03:09.007 response: qkKNX 2.1\r\n"
@@ -100,8 +100,8 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("COM Error: Error (")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("): CommOpen (CreateFile) - ")), qPrintable(message));
         // The failed open ends the query: nothing was tried on the line.
-        QVERIFY(!window->log().toBytes().contains("TRYING communication"));
-        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(!window->core().log().toBytes().contains("TRYING communication"));
+        QVERIFY(window->core().log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva"));
     }
 };

@@ -50,8 +50,8 @@ private:
     std::unique_ptr<MainWindow> windowOn(const QString &device)
     {
         m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
+        m_settings->setChannel(1);
+        m_settings->setSerialDevice(1, device);
         auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
         window->show();
         return window;
@@ -76,8 +76,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "Openb"));
-        QVERIFY(window->log().toBytes().contains("@lk"));
-        QVERIFY(window->log().toBytes().contains("START connection\r\n"));
+        QVERIFY(window->core().log().toBytes().contains("@lk"));
+        QVERIFY(window->core().log().toBytes().contains("START connection\r\n"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva - KNX MODE"));
         QVERIFY(button(*window, "Closeb")->isVisible());
         for (const char *hidden : {"Openb", "firmware", "query", "SerMonitor"})
@@ -85,13 +85,13 @@ private slots:
 
         // Rows fill from the simulated bus; wait for a light whose off telegram is known.
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
-        const DeviceTable &table = window->table();
+        const DeviceTable &table = window->core().table();
         int row = 0;
         QVERIFY(runUntil(
             [&] {
                 for (int r = 1; r < table.rows(); ++r) {
                     if (table.text(r, DeviceTable::Tipo) == u"LUCE" &&
-                        !window->rowTlg().isEmpty(r, TelegramStore::SwitchOff)) {
+                        !window->core().rowTlg().isEmpty(r, TelegramStore::SwitchOff)) {
                         row = r;
                         return true;
                     }
@@ -102,16 +102,17 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), table.rows() - 1);
 
         // The operator clicks its "OFF " cell.
-        const QByteArray telegram = window->rowTlg().slot(row, TelegramStore::SwitchOff);
+        const QByteArray telegram = window->core().rowTlg().slot(row, TelegramStore::SwitchOff);
         const QModelIndex cell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(cell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
         // The echo, then the gateway's one-byte reply: "k", unless a frame it forwarded just before won
         // the race for that byte, as the bus here never pauses. The telegram's effect is checked below.
-        QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram)));
+        QVERIFY(window->core().log().toBytes().contains(DeviceCommands::writeEcho(telegram)));
         QVERIFY(runUntil(
-            [&] { return window->log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; }, 5s));
+            [&] { return window->core().log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; },
+            5s));
         QVERIFY(SimTranscript(sim.transcriptPath())
                     .received(QStringLiteral("pty"))
                     .join()
@@ -138,17 +139,17 @@ private slots:
         const QModelIndex loadedCell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(loadedCell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(loadedCell);
-        const qsizetype loggedBefore = window->log().toBytes().size();
+        const qsizetype loggedBefore = window->core().log().toBytes().size();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(loadedCell).center());
         QCOMPARE(grid->currentIndex(), loadedCell);
-        QVERIFY(!window->log().toBytes().mid(loggedBefore).contains("@W"));
+        QVERIFY(!window->core().log().toBytes().mid(loggedBefore).contains("@W"));
 
         click(button(*window, "Closeb"));
-        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
+        QVERIFY(window->core().log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
         QVERIFY(button(*window, "Openb")->isVisible());
         QVERIFY(!button(*window, "Closeb")->isVisible());
-        QVERIFY(!window->receiveLoop().isActive());
+        QVERIFY(!window->core().receiveLoop().isActive());
         QVERIFY(m_prompts.messages.isEmpty());
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
@@ -162,8 +163,8 @@ private slots:
         auto window = windowOn(sim.ptyPath);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         click(button(*window, "Openb"));
-        QCOMPARE(window->state().linkMode, LinkMode::Session);
-        const DeviceTable &table = window->table();
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
+        const DeviceTable &table = window->core().table();
         QVERIFY(runUntil([&] { return table.rows() > 3; }, 15s));
 
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
@@ -174,8 +175,8 @@ private slots:
         const QString typed = QStringLiteral("hall lamp");
         for (const QChar key : typed) {
             QTest::keyClicks(grid, QString(key));
-            const qsizetype lines = window->log().toBytes().count("\r\n");
-            QVERIFY(runUntil([&] { return window->log().toBytes().count("\r\n") >= lines + 3; }, 5s));
+            const qsizetype lines = window->core().log().toBytes().count("\r\n");
+            QVERIFY(runUntil([&] { return window->core().log().toBytes().count("\r\n") >= lines + 3; }, 5s));
         }
         QCOMPARE(table.text(2, DeviceTable::DeviceName), typed);
         for (int r = 1; r < table.rows(); ++r) {
@@ -196,7 +197,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "SerMonitor"));
-        QCOMPARE(window->state().linkMode, LinkMode::Monitor);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Monitor);
         QVERIFY(button(*window, "SerMonitor")->isVisible());
         for (const char *hidden : {"Openb", "Closeb", "firmware", "query"})
             QVERIFY2(!button(*window, hidden)->isVisible(), hidden);
@@ -205,13 +206,13 @@ private slots:
         rich->setFocus();
         QTest::keyClicks(rich, QStringLiteral("help"));
         QTest::keyClick(rich, Qt::Key_Return);
-        QVERIFY(runUntil([&] { return window->log().toBytes().contains("help     this list"); }, 5s));
+        QVERIFY(runUntil([&] { return window->core().log().toBytes().contains("help     this list"); }, 5s));
         QVERIFY(
             SimTranscript(sim.transcriptPath()).received(QStringLiteral("pty")).join().endsWith("@MAhelp\r"));
 
         click(button(*window, "SerMonitor"));
-        QCOMPARE(window->state().linkMode, LinkMode::Idle);
-        QVERIFY(window->log().toBytes().endsWith("END serial monitor mode\r\n"));
+        QCOMPARE(window->core().state().linkMode, LinkMode::Idle);
+        QVERIFY(window->core().log().toBytes().endsWith("END serial monitor mode\r\n"));
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -231,16 +232,16 @@ private slots:
         turn.start(20ms);
 
         click(button(*window, "Openb"));
-        QCOMPARE(window->state().linkMode, LinkMode::Session);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
         QCOMPARE(sim.control("flood 3000 3").left(2), QByteArray("ok"));
         gridPaints.paints = 0;
         turns = 0;
         runFor(2s);
         QVERIFY2(turns >= 40, qPrintable(QString::number(turns)));
         QVERIFY2(gridPaints.paints >= 10, qPrintable(QString::number(gridPaints.paints)));
-        QVERIFY(window->table().rows() > 2);
+        QVERIFY(window->core().table().rows() > 2);
         click(button(*window, "Closeb"));
-        QCOMPARE(window->state().linkMode, LinkMode::Idle);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Idle);
     }
 };
 

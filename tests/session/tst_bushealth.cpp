@@ -150,8 +150,6 @@ private slots:
                  QStringLiteral("UDP 10.0.0.7"));
         QCOMPARE(BusStatusText::channel(CommPort::NoPort, {}, {}), QStringLiteral("no channel chosen"));
         QCOMPARE(BusStatusText::busMode(BusMode::Scs), QStringLiteral("SCS"));
-        QCOMPARE(BusStatusText::state(LinkMode::Idle, true), QStringLiteral("reconnecting"));
-        QCOMPARE(BusStatusText::state(LinkMode::Session, false), QStringLiteral("session open"));
         QCOMPARE(BusStatusText::rate(12.44, BusMode::Knx), QStringLiteral("12.4 telegrams/s (25 % of 50/s)"));
         QCOMPARE(BusStatusText::rate(12.44, BusMode::Scs), QStringLiteral("12.4 telegrams/s"));
         QCOMPARE(BusStatusText::faults(1, 3), QStringLiteral("cut frames 1, check byte wrong 3"));

@@ -40,8 +40,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, log);
         QTemporaryDir dir;
-        SessionRig rig(kind);
-        FirmwareUpdate update(rig.state, rig.link, rig.log, rig.frontend, rig.loop, dir.filePath("temp.bin"));
+        SessionRig rig(kind, dir.filePath("temp.bin"));
+        FirmwareUpdate &update = rig.core.firmwareUpdate();
         QSignalSpy finished(&update, &FirmwareUpdate::finished);
         const QString hexFile = dir.filePath("blank.hex");
         QFile hex(hexFile);
