@@ -423,7 +423,6 @@ void MainWindow::saveLog()
 
 void MainWindow::startUp()
 {
-    m_udpFrame->hide();
     for (int port = 1; port <= 4; ++port)
         m_core.setSerialDevice(port, m_settings.serialDevice(port));
     if (const qint16 stored = m_settings.channel(); stored != CommPort::NoPort)

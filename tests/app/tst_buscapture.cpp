@@ -5,9 +5,9 @@
 #include "captureformat.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "testfiles.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QFile>
@@ -24,39 +24,10 @@
 
 namespace {
 
-struct Fixture
+// The window on screen.
+struct Fixture : WindowRig
 {
-    Fixture()
-    {
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
-        window->show();
-    }
-
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
-    }
-    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
-    QPushButton *button(const char *name) const
-    {
-        return window->findChild<QPushButton *>(QLatin1String(name));
-    }
-    QString label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
-    QString writeFile(const QString &name, const QByteArray &bytes) const
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
+    Fixture() { window->show(); }
 };
 
 // A light switched on, and off again ten seconds later.
@@ -100,7 +71,7 @@ private slots:
         QVERIFY(record->isChecked());
         QVERIFY(f.window->core().recording());
         QTRY_COMPARE(f.label("StatusRecording"), QStringLiteral("recording the bus"));
-        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        QCOMPARE(f.stored()->folder(Folder::Capture), f.dir.path());
         QVERIFY(f.window->core().log().toBytes().endsWith("START recording the bus to " + path.toLatin1() +
                                                           "\r\n"));
 
@@ -158,7 +129,7 @@ private slots:
         replay->trigger();
         QVERIFY(replay->isChecked());
         QVERIFY(f.window->core().activity().is(Activity::Replay));
-        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        QCOMPARE(f.stored()->folder(Folder::Capture), f.dir.path());
         for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
             QVERIFY2(!f.button(name)->isEnabled(), name);
         QTRY_COMPARE(f.label("StatusLinkState"), QStringLiteral("replaying a bus capture"));
