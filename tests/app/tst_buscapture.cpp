@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "qtwarnings.h"
 #include "settings.h"
+#include "testfiles.h"
 #include "windowrig.h"
 
 #include <QAction>
@@ -76,8 +77,11 @@ private slots:
 
         // Frames the receive loop handles go to the file.
         f.window->core().state().commPort = 1;
-        f.window->core().state().busMode = BusMode::Knx;
-        emit f.window->core().receiveLoop().frameHandled(QByteArray::fromHex("BC11010B13E100812B"));
+        HandledFrame frame;
+        frame.payload = QByteArray::fromHex("BC11010B13E100812B");
+        frame.busMode = BusMode::Knx;
+        frame.announced = frame.payload.size();
+        emit f.window->core().receiveLoop().frameHandled(frame);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -165,6 +169,30 @@ private slots:
         QVERIFY(
             f.window->core().log().toBytes().endsWith("END replay: 2 frames, 0 malformed lines skipped\r\n"));
         QVERIFY(f.prompts.messages.isEmpty());
+        // Every frame replayed lit its row and counted in the health, as a live one does.
+        QCOMPARE(f.window->core().rowActivity().count(1), 3);
+        QCOMPARE(f.window->core().busHealth().telegrams(), 3);
+    }
+
+    // A replay while the bus is recorded: its frames light rows, but the recording keeps only the bus.
+    void aReplayIsNotRecorded()
+    {
+        Fixture f;
+        const QString recorded = f.dir.filePath(QStringLiteral("recorded.txt"));
+        f.prompts.saveAnswer = recorded;
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->core().recording());
+
+        f.prompts.openAnswer = f.writeFile(QStringLiteral("site.txt"), lightOnThenOff);
+        f.prompts.paceAnswer = ReplayPace::AtOnce;
+        f.action("ReplayBusMenu")->trigger();
+        QTRY_VERIFY(!f.window->core().activity().is(Activity::Replay));
+        QCOMPARE(f.window->core().rowActivity().count(1), 2);
+        QVERIFY(f.window->core().rowActivity().glow(1) > 0);
+
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->core().log().toBytes().endsWith("END recording the bus: 0 frames\r\n"));
+        QCOMPARE(TestFiles::read(recorded), CaptureFormat::header());
     }
 
     void replayIsRefusedWhenItCannotRun()

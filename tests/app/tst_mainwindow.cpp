@@ -2,6 +2,7 @@
 #include "devicetable.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
+#include "knxdecoder.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
@@ -414,25 +415,53 @@ private slots:
         QCOMPARE(grid->font().family(), DeviceTableLayout::cellFont().family());
         QCOMPARE(grid->font().pointSizeF(), 8.25);
         QVERIFY(QFontInfo(DeviceTableLayout::cellFont()).fixedPitch());
-        QCOMPARE(table.row(), 0);
+        QVERIFY(!grid->currentIndex().isValid());
         QVERIFY(!grid->verticalHeader()->isVisible());
     }
 
-    void gridFollowsTheTablesCurrentCell()
+    // The view's current cell is the only one: the operator's keys go to the cell chosen, entering a name
+    // cell arms the first key, and the rows that telegrams write move nothing.
+    void typingGoesToTheCellTheOperatorChose()
     {
         Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         DeviceTable &table = f.window->core().table();
+        TelegramStore learned;
+        const auto telegram = [&](const char *hex) {
+            decodeKnxTlg(QByteArray::fromHex(hex), table, learned);
+        };
+        telegram("BC11010B13E100812B");
+        telegram("BC11010B15E1008129");
+        table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
         auto *grid = f.control<QTableView>("Griglia1");
-        const int first = table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
-        const int second = table.findGridRow(QStringLiteral("0B"), QStringLiteral("15"));
-        table.setGrid(DeviceTable::Status, QColor(Qt::yellow), false, QStringLiteral("ON  "));
-        QTRY_COMPARE(grid->currentIndex(), table.index(second - 1, DeviceTable::Status));
+        grid->setFocus();
+        QVERIFY(!grid->currentIndex().isValid());
+        QTest::keyClicks(grid, QStringLiteral("xy")); // no cell chosen: nothing is typed
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("kitchen"));
 
-        // The operator's cell becomes the table's.
-        grid->setCurrentIndex(table.index(first - 1, DeviceTable::DeviceName));
-        QCOMPARE(table.row(), first);
-        QCOMPARE(table.col(), int(DeviceTable::DeviceName));
+        const QModelIndex name = table.index(0, DeviceTable::DeviceName);
+        grid->setCurrentIndex(name);
         QVERIFY(table.firstKey());
+        QTest::keyClicks(grid, QStringLiteral("ha"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("ha"));
+        // Telegrams for both rows, a new one too; the view repaints them.
+        telegram("BC11010B13E100802A");
+        telegram("BC11010B15E1008028");
+        telegram("BC11010B17E100812F");
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex(), name);
+        QTest::keyClicks(grid, QStringLiteral("ll"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("hall"));
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), QString());
+        QCOMPARE(table.text(3, DeviceTable::DeviceName), QString());
+        QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
+
+        // Another cell of the operator's: its first key replaces the text.
+        grid->setCurrentIndex(table.index(1, DeviceTable::MaxP));
+        QTest::keyClicks(grid, QStringLiteral("42"));
+        QCOMPARE(table.text(2, DeviceTable::MaxP), QStringLiteral("42"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("hall"));
     }
 
     void columnFormatsParse()

@@ -142,7 +142,7 @@ private slots:
         const qsizetype loggedBefore = window->core().log().toBytes().size();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(loadedCell).center());
-        QCOMPARE(window->core().table().row(), row);
+        QCOMPARE(grid->currentIndex(), loadedCell);
         QVERIFY(!window->core().log().toBytes().mid(loggedBefore).contains("@W"));
 
         click(button(*window, "Closeb"));
@@ -151,6 +151,41 @@ private slots:
         QVERIFY(!button(*window, "Closeb")->isVisible());
         QVERIFY(!window->core().receiveLoop().isActive());
         QVERIFY(rig->prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
+
+    // A name typed while the bus writes the table goes into the cell the operator chose, one key after the
+    // other, however many rows the telegrams between the keys write.
+    void typingWhileTelegramsArrive()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "100"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        click(button(*window, "Openb"));
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
+        const DeviceTable &table = window->core().table();
+        QVERIFY(runUntil([&] { return table.rows() > 3; }, 15s));
+
+        auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        const QModelIndex name = grid->model()->index(1, DeviceTable::DeviceName);
+        grid->scrollTo(name);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(name).center());
+        QCOMPARE(grid->currentIndex(), name);
+        const QString typed = QStringLiteral("hall lamp");
+        for (const QChar key : typed) {
+            QTest::keyClicks(grid, QString(key));
+            const qsizetype lines = window->core().log().toBytes().count("\r\n");
+            QVERIFY(runUntil([&] { return window->core().log().toBytes().count("\r\n") >= lines + 3; }, 5s));
+        }
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), typed);
+        for (int r = 1; r < table.rows(); ++r) {
+            if (r != 2)
+                QVERIFY2(table.text(r, DeviceTable::DeviceName).isEmpty(), qPrintable(QString::number(r)));
+        }
+        QCOMPARE(grid->currentIndex(), name);
+        click(button(*window, "Closeb"));
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
