@@ -187,6 +187,8 @@ std::optional<QString> Core::startReplay(const QString &path, ReplayPace pace)
     takeLink();
     if (!m_activity.start(Activity::Replay))
         return ReplayRefused;
+    // The health counts the replayed bus from its start, as it counts a session's from "Open channel".
+    m_health.reset();
     if (auto failure = m_replay.start(path, pace)) {
         m_activity.end();
         return failure;
