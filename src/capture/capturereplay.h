@@ -62,8 +62,8 @@ public:
     qint64 linesSkipped() const { return m_malformed; }
 
 signals:
-    // A frame was logged and decoded as the receive loop handles one. A capture keeps no length byte, so a
-    // replayed frame is whole as it was recorded.
+    // A frame was logged and decoded as the receive loop handles one, with the time and the link it was
+    // recorded with. A capture keeps no length byte, so a replayed frame is whole as it was recorded.
     void frameReplayed(const HandledFrame &frame);
     // The replay ended: at the end of the capture, or cancelled.
     void finished();

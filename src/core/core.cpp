@@ -32,6 +32,13 @@ Core::Core(Frontend &frontend, const Options &options)
     // recorded.
     m_feed.setRecorder([this](const HandledFrame &frame) { recordFrame(frame); });
     connect(&m_replay, &CaptureReplay::frameReplayed, &m_feed, &LiveFeed::replayedFrame);
+    // The journal keeps a live frame with the time it came and the link chosen, a replayed one as recorded.
+    connect(&m_feed, &LiveFeed::frameShown, this, [this](const HandledFrame &frame) {
+        if (frame.recordedAt.isValid())
+            m_journal.add(frame, frame.recordedAt, frame.recordedLink);
+        else
+            m_journal.add(frame, m_clock.wallTime(), m_recorder.linkName());
+    });
     connect(&m_replay, &CaptureReplay::finished, this, [this] {
         if (m_activity.is(Activity::Replay))
             m_activity.end();

@@ -10,6 +10,7 @@
 #include "devicetable.h"
 #include "eventlog.h"
 #include "firmwareupdate.h"
+#include "framejournal.h"
 #include "gatewaylink.h"
 #include "linkwatch.h"
 #include "liveclock.h"
@@ -34,7 +35,8 @@ class Frontend;
 //
 // The road of a telegram: the link (serial or UDP) fills its receive buffer; the receive loop's tick takes
 // a frame, logs it and hands it to the decoder of the bus, which writes the device table and the telegram
-// store; the live feed takes what the decoder found to the bus health, the row activity and the recorder.
+// store; the live feed takes what the decoder found to the bus health, the row activity, the journal of
+// the run's frames and the recorder.
 // A replayed capture takes the same road from the replay. A click on a command cell goes the other way:
 // the device commands send the row's learned telegram over the link.
 //
@@ -129,6 +131,7 @@ public:
     const BusHealth &busHealth() const { return m_health; }
     RowActivity &rowActivity() { return m_rowActivity; }
     LiveFeed &liveFeed() { return m_feed; }
+    const FrameJournal &journal() const { return m_journal; }
     LinkWatch &linkWatch() { return m_watch; }
     CaptureRecorder &recorder() { return m_recorder; }
     CaptureReplay &replay() { return m_replay; }
@@ -159,6 +162,7 @@ private:
     BusHealth m_health{m_clock};
     RowActivity m_rowActivity{m_clock};
     LiveFeed m_feed;
+    FrameJournal m_journal;
     LinkWatch m_watch;
     CaptureRecorder m_recorder;
     CaptureReplay m_replay;

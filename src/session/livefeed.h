@@ -10,8 +10,8 @@ class RowActivity;
 struct HandledFrame;
 
 // Carries every frame handled to the live view: to the bus health and to the rows it lit, as its decoder
-// found them; a frame the receive loop read in a session also to the recorder. Frames of a replayed capture
-// take the same road but are not recorded.
+// found them, and on to whatever keeps the run's frames (frameShown); a frame the receive loop read in a
+// session also to the recorder. Frames of a replayed capture take the same road but are not recorded.
 class LiveFeed : public QObject
 {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
 signals:
     // A frame lit one or more rows: the view repaints their glow.
     void rowsLit();
+    // Every frame of which anything came, live or replayed, once the health and the rows have it.
+    void frameShown(const HandledFrame &frame);
 
 private:
     void liveFrame(const HandledFrame &frame);

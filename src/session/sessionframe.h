@@ -5,6 +5,10 @@
 #include "decodedframe.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
 
 class DeviceTable;
 class EventLog;
@@ -19,6 +23,13 @@ struct HandledFrame
     qint64 announced = 0;               // what its length byte announced
     CheckBytes::Verdict checkByte = CheckBytes::Verdict::None;
     DecodedFrame decoded; // the rows it updated and what it said to each
+    // The Status text each decoded row shows after it (decoded.at(i)); empty where the frame set none.
+    std::array<QString, DecodedFrame::MaxRows> status;
+    // Where its hex pairs begin in the log; -1 when nothing of it came, and nothing was logged.
+    qint64 logAt = -1;
+    // A replayed frame's time and link, as recorded; invalid and empty for a live one.
+    QDateTime recordedAt;
+    QString recordedLink;
 
     // It ended before the length its length byte announced (what came of it was handled as it is).
     bool isCut() const { return payload.size() < announced; }

@@ -1,0 +1,122 @@
+// The export of the run's telegrams, read back by a strict CSV reader: the header, a record a telegram,
+// the fields as a spreadsheet needs them, quotes where a field needs them, a file replaced only when whole.
+
+#include "csvfile.h"
+#include "csvreader.h"
+#include "filesizelimit.h"
+#include "journalrig.h"
+#include "qtwarnings.h"
+#include "telegramexport.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QStringList header{"time", "link", "bus", "line", "address", "sub-address", "command", "value", "raw"};
+
+QList<QStringList> readBack(const QString &path)
+{
+    const CsvReader::Result result = CsvReader::read(TestFiles::read(path));
+    if (const auto *problem = std::get_if<QString>(&result)) {
+        qWarning("%s", qPrintable(*problem));
+        return {};
+    }
+    return std::get<QList<QStringList>>(result);
+}
+
+} // namespace
+
+class TestTelegramExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { failOnQtWarnings(); }
+
+    void quotesWhatNeedsQuotes_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("plain") << QStringList{"a", "", "b c"} << QByteArray("a,,b c\r\n");
+        QTest::newRow("a comma") << QStringList{"COM2 /dev/a,b"} << QByteArray("\"COM2 /dev/a,b\"\r\n");
+        QTest::newRow("quotes") << QStringList{"say \"hi\""} << QByteArray("\"say \"\"hi\"\"\"\r\n");
+        QTest::newRow("line ends") << QStringList{"a\r\nb", "c\nd"} << QByteArray("\"a\r\nb\",\"c\nd\"\r\n");
+        QTest::newRow("UTF-8") << QStringList{QStringLiteral("21.5 °C")}
+                               << QByteArray("21.5 \xc2\xb0"
+                                             "C\r\n");
+    }
+    void quotesWhatNeedsQuotes()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, record);
+        QCOMPARE(CsvFile::record(fields), record);
+        const auto back = CsvReader::read(CsvFile::record(fields));
+        QCOMPARE(std::get<QList<QStringList>>(back), QList<QStringList>{fields});
+    }
+
+    void writesEveryTelegram()
+    {
+        JournalRig rig;
+        rig.feed(Frames::kitchenOn, BusMode::Knx, JournalRig::someTime(5),
+                 QStringLiteral("COM2 /dev/tty\"x\",1"));
+        rig.feed(Frames::acknowledge, BusMode::Knx, JournalRig::someTime(6));
+        rig.feed(Frames::shutterUp, BusMode::Knx, JournalRig::someTime(7));
+        rig.feed(Frames::scsLevel, BusMode::Scs, JournalRig::someTime(1000));
+        rig.feed(Frames::scsBoth, BusMode::Scs, JournalRig::someTime(86400000));
+        rig.feed(Frames::kitchenOn, BusMode::Unknown, JournalRig::someTime(86400001));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("telegrams.csv"));
+        QVERIFY(!TelegramExport::write(path, rig.journal, rig.log.text()));
+        const QString udp = QStringLiteral("UDP 192.168.1.50:52056");
+        const QList<QStringList> expected{
+            header,
+            {"2026-12-16 01:47:00.005", "COM2 /dev/tty\"x\",1", "KNX", "0B", "13", "00", "on", "81",
+             "BC 11 01 0B 13 E1 00 81 2B"},
+            {"2026-12-16 01:47:00.006", udp, "KNX", "", "", "", "", "", "CC"},
+            {"2026-12-16 01:47:00.007", udp, "KNX", "0B", "31", "01", "up", "80",
+             "BC 11 06 0B 32 E1 00 80 0C"},
+            {"2026-12-16 01:47:01.000", udp, "SCS", "12", "31", "", "level 5", "5D", "A8 B8 31 12 5D C6 A3"},
+            {"2026-12-17 01:47:00.000", udp, "SCS", "12", "B8", "", "off", "01", "A8 B8 00 12 01 AB A3"},
+            {"2026-12-17 01:47:00.000", udp, "SCS", "12", "00", "", "off", "01", "A8 B8 00 12 01 AB A3"},
+            {"2026-12-17 01:47:00.001", udp, "bus not known", "", "", "", "", "",
+             "BC 11 01 0B 13 E1 00 81 2B"}};
+        QCOMPARE(readBack(path), expected);
+        QCOMPARE(TelegramExport::header(), header);
+
+        // Only some frames: those a filter lets through.
+        const std::vector<quint32> some{2, 3};
+        QVERIFY(!TelegramExport::write(path, rig.journal, rig.log.text(), &some));
+        QCOMPARE(readBack(path), (QList<QStringList>{header, expected[3], expected[4]}));
+    }
+
+    // A file that cannot be written is told so, and an earlier one stays as it was: the disk fills up
+    // half-way through.
+    void aFailureKeepsTheEarlierFile()
+    {
+        JournalRig rig;
+        for (int i = 0; i < 5000; ++i)
+            rig.feed(Frames::kitchenOn);
+        QTemporaryDir dir;
+        QVERIFY(TelegramExport::write(dir.filePath(QStringLiteral("missing/telegrams.csv")), rig.journal,
+                                      rig.log.text()));
+        const QString path = dir.filePath(QStringLiteral("telegrams.csv"));
+        QVERIFY(TestFiles::write(path, "earlier"));
+        std::optional<QString> failure;
+        {
+            const FileSizeLimit limit(64 * 1024);
+            if (!limit.isSet())
+                QSKIP("the file size limit cannot be set here");
+            failure = TelegramExport::write(path, rig.journal, rig.log.text());
+        }
+        QVERIFY(failure);
+        QVERIFY(!failure->isEmpty());
+        QCOMPARE(TestFiles::read(path), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"telegrams.csv"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTelegramExport)
+#include "tst_telegramexport.moc"
