@@ -46,10 +46,7 @@ private:
     void textChanged();
     void find(qint64 origin, Direction direction);
     void showStatus(const QString &text, bool failed);
-    qint64 topOfView() const;
-    qint64 bottomOfView() const;
 
-    const EventLog &m_log;
     LogView &m_view;
     QLineEdit *m_text = nullptr;
     QToolButton *m_previous = nullptr;

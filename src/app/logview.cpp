@@ -2,6 +2,7 @@
 
 #include "eventlog.h"
 #include "logdisplay.h"
+#include "logfilter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +29,7 @@ const QColor markColour(255, 226, 84);
 } // namespace
 
 LogView::LogView(const EventLog &log, QWidget *parent)
-    : QAbstractScrollArea(parent), m_log(log), m_lines(log.text())
+    : QAbstractScrollArea(parent), m_log(log), m_lines(log.text()), m_shown(log.text(), m_lines)
 {
     m_lines.update(m_log.consoleBreaks());
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -65,7 +66,7 @@ qint64 LogView::firstVisibleLine() const
 
 void LogView::updateScrollRanges()
 {
-    const qint64 lines = m_lines.count();
+    const qint64 lines = m_shown.count();
     const int page = visibleLineCount();
     QScrollBar *vbar = verticalScrollBar();
     vbar->setRange(0, int(qMin<qint64>(INT_MAX, qMax<qint64>(0, lines - page))));
@@ -82,6 +83,13 @@ void LogView::updateScrollRanges()
 void LogView::onAppended()
 {
     m_lines.update(m_log.consoleBreaks());
+    // Paused, nothing new is shown; filtered, only the filter's frames, when it grows.
+    if (!m_shown.isPaused() && !m_shown.isFiltered())
+        showSoon();
+}
+
+void LogView::showSoon()
+{
     if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
         showNewText();
         viewport()->repaint();
@@ -101,6 +109,71 @@ void LogView::showNewText()
     if (m_followEnd && !m_selecting)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     paintSoon();
+}
+
+void LogView::setFilter(const LogFilter *filter)
+{
+    if (m_filter)
+        disconnect(m_filter, nullptr, this, nullptr);
+    const std::optional<qint64> place = currentPlace();
+    m_filter = filter;
+    m_shown.setFilter(filter);
+    keepPlace(place);
+    if (!filter)
+        return;
+    // The place is taken while the view still shows what the filter let through before.
+    connect(filter, &LogFilter::aboutToChange, this, [this] { m_place = currentPlace(); });
+    connect(filter, &LogFilter::changed, this, [this] { keepPlace(m_place); });
+    connect(filter, &LogFilter::grew, this, [this] {
+        if (!m_shown.isPaused())
+            showSoon();
+    });
+}
+
+void LogView::setPaused(bool paused)
+{
+    if (paused == m_shown.isPaused())
+        return;
+    if (paused) {
+        m_lines.update(m_log.consoleBreaks());
+        m_shown.pause();
+    } else {
+        const std::optional<qint64> place = currentPlace();
+        m_shown.resume();
+        keepPlace(place);
+    }
+    emit pausedChanged(paused);
+}
+
+std::optional<qint64> LogView::currentPlace() const
+{
+    if (m_followEnd)
+        return std::nullopt;
+    return m_shown.count() > 0 ? m_shown.displayLine(firstVisibleLine()) : 0;
+}
+
+void LogView::keepPlace(std::optional<qint64> line)
+{
+    updateScrollRanges();
+    QScrollBar *vbar = verticalScrollBar();
+    const QSignalBlocker quiet(vbar);
+    vbar->setValue(line ? int(qMin<qint64>(m_shown.atOrAfter(*line), vbar->maximum())) : vbar->maximum());
+    m_followEnd = vbar->value() >= vbar->maximum();
+    viewport()->update();
+}
+
+qint64 LogView::topOfView() const
+{
+    return m_shown.count() > 0 ? m_shown.start(qMin(firstVisibleLine(), m_shown.count() - 1)) : 0;
+}
+
+qint64 LogView::bottomOfView() const
+{
+    const qint64 count = m_shown.count();
+    const qint64 below = firstVisibleLine() + visibleLineCount();
+    if (below < count)
+        return m_shown.start(below);
+    return count > 0 ? m_shown.end(count - 1) : 0;
 }
 
 void LogView::paintSoon()
@@ -144,7 +217,7 @@ void LogView::paintEvent(QPaintEvent *)
     if (m_showQueued)
         showNewText();
     const qint64 first = firstVisibleLine();
-    const qint64 last = qMin(m_lines.count() - 1, first + visibleLineCount());
+    const qint64 last = qMin(m_shown.count() - 1, first + visibleLineCount());
     for (qint64 line = first; line <= last; ++line)
         paintLine(painter, line, int(line - first) * m_lineHeight);
     m_sincePaint.start();
@@ -153,8 +226,8 @@ void LogView::paintEvent(QPaintEvent *)
 void LogView::paintLine(QPainter &painter, qint64 line, int y)
 {
     const LogText &text = m_log.text();
-    const qint64 start = m_lines.start(line);
-    const qint64 end = m_lines.end(line);
+    const qint64 start = m_shown.start(line);
+    const qint64 end = m_shown.end(line);
     const qreal x0 = textMargin - horizontalScrollBar()->value();
     const QByteArray bytes = text.mid(start, end - start);
     if (bytes.contains('\b')) {
@@ -245,17 +318,16 @@ void LogView::setMarks(const LogSearch &search)
 
 void LogView::showRange(qint64 from, qint64 to)
 {
-    const LogText &text = m_log.text();
     updateScrollRanges();
-    const qint64 line = m_lines.lineAt(qBound<qint64>(0, from, text.size()));
+    const qint64 line = m_shown.lineAt(from);
     QScrollBar *vbar = verticalScrollBar();
     const qint64 first = firstVisibleLine();
     if (line < first || line >= first + visibleLineCount())
         vbar->setValue(int(qBound<qint64>(0, line - visibleLineCount() / 2, qint64(vbar->maximum()))));
 
     QScrollBar *hbar = horizontalScrollBar();
-    const qreal left = qreal(from - m_lines.start(line)) * m_charWidth;
-    const qreal right = qreal(to - m_lines.start(line)) * m_charWidth + 2 * textMargin;
+    const qreal left = qreal(from - m_shown.start(line)) * m_charWidth;
+    const qreal right = qreal(to - m_shown.start(line)) * m_charWidth + 2 * textMargin;
     const int width = viewport()->width();
     if (left < hbar->value())
         hbar->setValue(qFloor(left));
@@ -268,10 +340,12 @@ void LogView::showRange(qint64 from, qint64 to)
 
 qint64 LogView::positionAt(QPoint point) const
 {
-    const qint64 line = qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, m_lines.count() - 1);
+    if (m_shown.count() == 0)
+        return 0;
+    const qint64 line = qBound<qint64>(0, firstVisibleLine() + point.y() / m_lineHeight, m_shown.count() - 1);
     const qreal x = point.x() - textMargin + horizontalScrollBar()->value();
     const qint64 column = qMax<qint64>(0, qRound64(x / m_charWidth));
-    return qMin(m_lines.start(line) + column, m_lines.end(line));
+    return qMin(m_shown.start(line) + column, m_shown.end(line));
 }
 
 void LogView::setSelection(qint64 anchor, qint64 position)
@@ -285,7 +359,23 @@ void LogView::setSelection(qint64 anchor, qint64 position)
 QByteArray LogView::selectedBytes() const
 {
     const qint64 from = qMin(m_anchor, m_position);
-    return m_log.text().mid(from, qMax(m_anchor, m_position) - from);
+    const qint64 to = qMax(m_anchor, m_position);
+    const LogText &text = m_log.text();
+    if (!m_shown.isFiltered())
+        return text.mid(from, qMin(to, m_shown.count() > 0 ? m_shown.end(m_shown.count() - 1) : 0) - from);
+    // The selected parts of the lines shown, each with its line end, and none of the lines hidden.
+    QByteArray bytes;
+    const qint64 count = m_shown.count();
+    for (qint64 line = m_shown.lineAt(from); line < count && m_shown.start(line) < to; ++line) {
+        const qint64 start = qMax(from, m_shown.start(line));
+        const qint64 end = m_shown.end(line);
+        if (start > end)
+            continue;
+        bytes += text.mid(start, qMin(to, end) - start);
+        if (to > end)
+            bytes += "\r\n";
+    }
+    return bytes;
 }
 
 void LogView::selectAll()
@@ -404,15 +494,15 @@ void LogView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const qint64 pos = positionAt(event->position().toPoint());
     const LogText &text = m_log.text();
-    const qint64 line = m_lines.lineAt(pos);
+    const qint64 line = m_shown.lineAt(pos);
     const auto isWord = [&](qint64 p) {
         return p >= 0 && p < text.size() && !QChar::isSpace(uchar(text.at(p)));
     };
     qint64 from = pos;
     qint64 to = pos;
-    while (from > m_lines.start(line) && isWord(from - 1))
+    while (m_shown.count() > 0 && from > m_shown.start(line) && isWord(from - 1))
         --from;
-    while (to < m_lines.end(line) && isWord(to))
+    while (m_shown.count() > 0 && to < m_shown.end(line) && isWord(to))
         ++to;
     setSelection(from, to);
 }

@@ -2,17 +2,21 @@
 
 #include "displaylines.h"
 #include "logsearch.h"
+#include "shownlines.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QTimer>
 
 class EventLog;
+class LogFilter;
 
 // Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
 // than a short one. A CR alone ends a line here as on a terminal (the log itself keeps every byte). The
 // operator can scroll, select and copy; the view keeps the end in sight unless the operator has scrolled away
-// from it. Keys typed here are handed out (the serial monitor sends them).
+// from it. A filter shows only the frames it lets through, and a pause freezes what is shown while the log
+// goes on (ShownLines); lines are numbered as shown. Keys typed here are handed out (the serial monitor
+// sends them).
 class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -29,10 +33,24 @@ public:
     void copy() const;
 
     qint64 firstVisibleLine() const;
-    // Lines as shown: the log's lines, split at each bare CR.
+    // The log's lines, split at each bare CR.
     const DisplayLines &lines() const { return m_lines; }
+    // The lines shown: all of them, or those a filter lets through, up to where a pause began.
+    const ShownLines &shown() const { return m_shown; }
     int visibleLineCount() const;
     bool followsEnd() const { return m_followEnd; }
+    // Byte positions: the start of the first line in sight, and the end of the last (or of what is shown).
+    qint64 topOfView() const;
+    qint64 bottomOfView() const;
+
+    // Shows only the lines of the filter's frames while it is active, kept where the view stood: the line
+    // at the top stays at the top (or the first shown after it), and a view that followed the end goes on
+    // following it. Null shows every line.
+    void setFilter(const LogFilter *filter);
+    // Freezes what is shown while the log goes on; unpaused, the view shows everything that came and, if it
+    // followed the end, follows it again.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_shown.isPaused(); }
 
     // Marks every match of the search in the lines shown; a search that matches nothing marks nothing.
     void setMarks(const LogSearch &search);
@@ -52,6 +70,8 @@ public:
 signals:
     // A character typed while the pane has the focus, as its Latin-1 code (Enter 13, Backspace 8).
     void keyTyped(char code);
+    // The view was paused or went on.
+    void pausedChanged(bool paused);
 
 protected:
     bool event(QEvent *event) override;
@@ -68,6 +88,11 @@ protected:
 
 private:
     void onAppended();
+    void showSoon();
+    // Where the view stands: the display line at its top, or nothing while it follows the end.
+    std::optional<qint64> currentPlace() const;
+    // Puts display line `line` (or the first shown after it) at the top, or follows the end for nothing.
+    void keepPlace(std::optional<qint64> line);
     void showNewText();
     void paintSoon();
     void updateScrollRanges();
@@ -79,6 +104,9 @@ private:
 
     const EventLog &m_log;
     DisplayLines m_lines;
+    ShownLines m_shown;
+    const LogFilter *m_filter = nullptr;
+    std::optional<qint64> m_place; // taken before the filter changes
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;

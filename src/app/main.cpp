@@ -1,4 +1,6 @@
 #include "appicon.h"
+#include "framefilter.h"
+#include "historywindow.h"
 #include "mainwindow.h"
 #include "prompts.h"
 #include "settings.h"
@@ -7,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,9 +68,28 @@ int main(int argc, char *argv[])
         QStringLiteral("Print to the PDF file <file> instead of the printer (each print replaces it; "
                        "for checks and demonstrations, e.g. --print-to log.pdf --click PrintLog)."),
         QStringLiteral("file"));
-    parser.addOptions(
-        {settingsOption, screenshotOption, quitOption, printLogOption, clickOption, printToOption});
+    const QCommandLineOption historyOption(
+        QStringLiteral("history"),
+        QStringLiteral("Open the history of the device <line/address> once the window is up (e.g. 0B/13)."),
+        QStringLiteral("line/address"));
+    const QCommandLineOption historyShotOption(
+        QStringLiteral("history-screenshot"),
+        QStringLiteral(
+            "Save a picture of the history window that --history opens to <file> before quitting."),
+        QStringLiteral("file"));
+    parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption,
+                       printToOption, historyOption, historyShotOption});
     parser.process(app);
+    std::optional<BusKey> historyKey;
+    if (parser.isSet(historyOption)) {
+        const auto parsed = FrameFilter::parsePatterns(parser.value(historyOption));
+        const auto *patterns = std::get_if<QList<AddressPattern>>(&parsed);
+        if (!patterns || patterns->size() != 1 || !patterns->front().line || !patterns->front().adrs) {
+            std::fprintf(stderr, "--history takes one device as line/address in hex, e.g. 0B/13\n");
+            return 2;
+        }
+        historyKey = BusKey{*patterns->front().line, *patterns->front().adrs};
+    }
 
     std::unique_ptr<Settings> settings = parser.isSet(settingsOption)
                                              ? std::make_unique<Settings>(parser.value(settingsOption))
@@ -78,7 +100,8 @@ int main(int argc, char *argv[])
     window.show();
 
     const QStringList clicks = parser.values(clickOption);
-    QTimer::singleShot(500, &window, [&window, clicks] {
+    QPointer<HistoryWindow> history;
+    QTimer::singleShot(500, &window, [&window, &history, clicks, historyKey] {
         for (const QString &name : clicks) {
             if (auto *button = window.findChild<QAbstractButton *>(name))
                 button->click();
@@ -87,9 +110,12 @@ int main(int argc, char *argv[])
             else
                 std::fprintf(stderr, "There is no button or menu entry %s\n", qPrintable(name));
         }
+        if (historyKey)
+            history = window.openHistory(*historyKey);
     });
 
     const QString screenshot = parser.value(screenshotOption);
+    const QString historyShot = parser.value(historyShotOption);
     const bool printLog = parser.isSet(printLogOption) || headless;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         if (!screenshot.isEmpty()) {
@@ -97,6 +123,13 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(screenshot));
             else
                 std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(screenshot));
+        }
+        if (!historyShot.isEmpty()) {
+            if (history && history->grab().save(historyShot))
+                std::fprintf(stderr, "History screenshot saved to %s\n", qPrintable(historyShot));
+            else
+                std::fprintf(stderr, "Could not save the history screenshot to %s\n",
+                             qPrintable(historyShot));
         }
         if (printLog) {
             const QByteArray text = window.core().log().toBytes();

@@ -3,15 +3,18 @@
 #include "busstatusbar.h"
 #include "configmessages.h"
 #include "devicetablelayout.h"
+#include "filterbar.h"
 #include "findbar.h"
 #include "firmwareactions.h"
 #include "firmwareprogress.h"
 #include "gatewayaddress.h"
 #include "gridprinter.h"
+#include "historywindow.h"
 #include "logfile.h"
 #include "logprinter.h"
 #include "logview.h"
 #include "modcomm.h"
+#include "pausestatus.h"
 #include "prompts.h"
 #include "rowhighlighter.h"
 #include "savefileprompt.h"
@@ -27,6 +30,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -139,6 +143,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, const Core::Options
     createLogMenus();
     createCaptureMenus();
     createLiveView();
+    createWatchTools();
     createHelpMenu();
     connect(&m_core.activity(), &ActivityState::changed, this, &MainWindow::showActivity);
     connect(&m_core.activity(), &ActivityState::exchangingChanged, this, &MainWindow::showActivity);
@@ -173,6 +178,13 @@ void MainWindow::createControls()
     m_findBar = new FindBar(m_core.log(), *m_rich, client);
     m_findBar->hide();
     connect(m_findBar, &FindBar::openChanged, this, &MainWindow::placeControls);
+    m_pauseLog = new QAction(QStringLiteral("&Pause log"), this);
+    m_pauseLog->setObjectName(QStringLiteral("PauseLogMenu"));
+    m_pauseLog->setCheckable(true);
+    m_pauseLog->setToolTip(QStringLiteral("Freeze the log's view while the bus goes on being logged"));
+    m_filterBar = new FilterBar(m_logFilter, *m_pauseLog, client);
+    m_filterBar->hide();
+    connect(m_filterBar, &FilterBar::openChanged, this, &MainWindow::placeControls);
 
     m_openb = makeButton(client, "Openb", QStringLiteral("Open channel"));
     m_closeb = makeButton(client, "Closeb", QStringLiteral("Close channel"));
@@ -378,6 +390,88 @@ void MainWindow::createHelpMenu()
     QAction *about = help->addAction(QStringLiteral("&About Ponteva"));
     about->setObjectName(QStringLiteral("AboutMenu"));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::createWatchTools()
+{
+    m_rich->setFilter(&m_logFilter);
+    m_filterBar->setSelectedKeys([this] { return selectedKeys(); });
+    QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("VIEW"));
+    QAction *filter = view->addAction(QStringLiteral("Fi&lter log..."));
+    filter->setObjectName(QStringLiteral("FilterMenu"));
+    filter->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    connect(filter, &QAction::triggered, m_filterBar, &FilterBar::open);
+    view->addAction(m_pauseLog);
+    m_pauseLog->setShortcut(QKeySequence(Qt::Key_Pause));
+    connect(m_pauseLog, &QAction::toggled, m_rich, &LogView::setPaused);
+    new PauseStatus(*statusBar(), *m_rich);
+
+    QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("FILE"));
+    QAction *exportTelegrams = file->addAction(QStringLiteral("E&xport telegrams..."));
+    exportTelegrams->setObjectName(QStringLiteral("ExportTelegramsMenu"));
+    connect(exportTelegrams, &QAction::triggered, this, [this] {
+        if (const QString done = m_telegrams.exportClicked(this); !done.isEmpty())
+            statusBar()->showMessage(done, 10000);
+    });
+
+    // Rows are selected to filter the log by them; a row's Line or Adrs opens its device's history.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() == DeviceTable::Line || index.column() == DeviceTable::Adrs)
+            openRowHistory(index.row() + 1);
+    });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex index = m_grid->indexAt(pos);
+        if (!index.isValid())
+            return;
+        if (!m_grid->selectionModel()->isRowSelected(index.row(), {}))
+            m_grid->selectRow(index.row());
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("RowMenu"));
+        menu.addAction(QStringLiteral("Device &history..."), this,
+                       [this, row = index.row() + 1] { openRowHistory(row); });
+        menu.addAction(QStringLiteral("Show only the selected rows in the &log"), this,
+                       [this] { m_filterBar->showDevices(selectedKeys()); });
+        menu.exec(m_grid->viewport()->mapToGlobal(pos));
+    });
+}
+
+QList<BusKey> MainWindow::selectedKeys() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_grid->selectionModel()->selectedRows())
+        rows.append(index.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    QList<BusKey> keys;
+    const DeviceTable &table = m_core.table();
+    for (const int row : std::as_const(rows)) {
+        const auto key =
+            BusKey::fromTexts(table.text(row, DeviceTable::Line), table.text(row, DeviceTable::Adrs));
+        if (key && !std::any_of(keys.begin(), keys.end(), [&](BusKey k) { return k.code() == key->code(); }))
+            keys.append(*key);
+    }
+    return keys;
+}
+
+void MainWindow::openRowHistory(int row)
+{
+    const DeviceTable &table = m_core.table();
+    const QString line = table.text(row, DeviceTable::Line);
+    const QString adrs = table.text(row, DeviceTable::Adrs);
+    if (const auto key = BusKey::fromTexts(line, adrs)) {
+        openHistory(*key);
+        return;
+    }
+    m_prompts.message(this, QStringLiteral("The row %1/%2 names no bus device: its line and address are not "
+                                           "two hex digits each, as the bus gives them.")
+                                .arg(line, adrs));
+}
+
+HistoryWindow *MainWindow::openHistory(BusKey key)
+{
+    return m_telegrams.openHistory(this, key);
 }
 
 void MainWindow::showUserGuide()
@@ -623,10 +717,15 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::placeLog(const QRect &area)
 {
-    // The find bar, while open, takes the bottom of the log's place.
-    const int bar = m_findBar->isHidden() ? 0 : qMin(m_findBar->sizeHint().height(), area.height() / 2);
-    m_rich->setGeometry(area.adjusted(0, 0, 0, -bar));
-    m_findBar->setGeometry(area.left(), area.bottom() + 1 - bar, area.width(), bar);
+    // The filter bar and the find bar, while open, take the bottom of the log's place, the find bar lowest.
+    const auto height = [&area](const QWidget *bar) {
+        return bar->isHidden() ? 0 : qMin(bar->sizeHint().height(), area.height() / 3);
+    };
+    const int find = height(m_findBar);
+    const int filter = height(m_filterBar);
+    m_rich->setGeometry(area.adjusted(0, 0, 0, -(find + filter)));
+    m_filterBar->setGeometry(area.left(), area.bottom() + 1 - find - filter, area.width(), filter);
+    m_findBar->setGeometry(area.left(), area.bottom() + 1 - find, area.width(), find);
 }
 
 void MainWindow::placeControls()

@@ -4,12 +4,16 @@
 #include "core.h"
 #include "datafileactions.h"
 #include "frontend.h"
+#include "logfilter.h"
 #include "printrun.h"
+#include "telegramactions.h"
 
 #include <QMainWindow>
 
 class BusStatusBar;
+class FilterBar;
 class FindBar;
+class HistoryWindow;
 class RowHighlighter;
 class FirmwareActions;
 class FirmwareProgress;
@@ -64,6 +68,9 @@ public:
 
     BusStatusBar *busStatusBar() { return m_statusBar; }
 
+    // A device's history in a window of its own; the one open comes to the front.
+    HistoryWindow *openHistory(BusKey key);
+
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
     int twipsX(int twips) const;
@@ -86,6 +93,12 @@ private:
     void createCaptureMenus();
     void createLiveView();
     void createHelpMenu();
+    // The log's filter and pause, the export, and the table's way to a device's history.
+    void createWatchTools();
+    // The history of the device in grid row `row`; a row keyed by no bus address is told so.
+    void openRowHistory(int row);
+    // The bus keys of the rows selected in the table, top to bottom.
+    QList<BusKey> selectedKeys() const;
     // The buttons and menus as what runs allows them: the one place they are shown, hidden, enabled or
     // disabled.
     void showActivity();
@@ -103,10 +116,14 @@ private:
     DataFileActions m_dataFile{m_settings, m_prompts, m_core.table(), m_core.log()};
     PrintRun m_printRun{m_settings, m_prompts};
     BusCaptureActions m_busCapture{m_settings, m_prompts, m_core};
+    LogFilter m_logFilter{m_core.journal()};
+    TelegramActions m_telegrams{m_settings, m_prompts, m_core, m_logFilter};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
     FindBar *m_findBar = nullptr;
+    FilterBar *m_filterBar = nullptr;
+    QAction *m_pauseLog = nullptr;
     QPushButton *m_openb = nullptr;
     QPushButton *m_closeb = nullptr;
     QPushButton *m_print = nullptr;

@@ -5,6 +5,7 @@
 #include "rowactivity.h"
 
 #include <QHelpEvent>
+#include <QPainter>
 #include <QTableView>
 #include <QToolTip>
 
@@ -38,6 +39,7 @@ QColor RowHighlighter::blend(const QColor &base, qreal glow)
 void RowHighlighter::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_Selected;
     if (!isHighlighted(index.column()))
         return;
     const qreal glow = m_activity.glow(index.row() + 1);
@@ -47,6 +49,24 @@ void RowHighlighter::initStyleOption(QStyleOptionViewItem *option, const QModelI
                             ? option->backgroundBrush.color()
                             : m_view.palette().color(QPalette::Base);
     option->backgroundBrush = blend(base, glow);
+}
+
+void RowHighlighter::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                           const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!(option.state & QStyle::State_Selected))
+        return;
+    painter->save();
+    painter->setPen(QPen(m_view.palette().color(QPalette::Highlight), 2));
+    const QRect r = option.rect.adjusted(1, 1, -1, -1);
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    if (index.column() == 0)
+        painter->drawLine(r.topLeft(), r.bottomLeft());
+    if (index.column() == m_table.columnCount() - 1)
+        painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
 }
 
 void RowHighlighter::repaintGlow()

@@ -212,9 +212,9 @@ private slots:
             {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices...", "Reconnect automatically"}},
             {"FILE",
              {"Load data", "Save data", "Download data", "Upload data", "Save log...", "Record bus...",
-              "Replay bus..."}},
+              "Replay bus...", "Export telegrams..."}},
             {"SYSTEM", {"80Mhz", "160Mhz"}},
-            {"VIEW", {"Timestamps", "Find in log..."}},
+            {"VIEW", {"Timestamps", "Find in log...", "Filter log...", "Pause log"}},
             {"HELP", {"User guide", "About Ponteva"}}};
         const QList<QString> titles = {"Communication", "File", "System", "View", "Help"};
         // Every title and entry has a mnemonic (Alt and a letter), none twice on one menu or on the bar.
