@@ -5,6 +5,7 @@
 #include "csvreader.h"
 #include "devicehistory.h"
 #include "filterbar.h"
+#include "findbar.h"
 #include "historywindow.h"
 #include "logview.h"
 #include "mainwindow.h"
@@ -186,6 +187,23 @@ private slots:
         auto *command = f.control<QComboBox>("FilterCommand");
         command->setCurrentIndex(command->findText(QStringLiteral("off")));
         QCOMPARE(f.shownLines(), QList<QByteArray>{kitchenOff});
+        command->setCurrentIndex(command->findText(QStringLiteral("any command")));
+
+        // What is copied and found is what is shown.
+        patterns->setText(QStringLiteral("0B/13"));
+        f.view->selectAll();
+        f.view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::fromLatin1(kitchenOn + "\n" + kitchenOff + "\n"));
+        command->setCurrentIndex(command->findText(QStringLiteral("off")));
+        f.view->setSelection(0, 0);
+        f.action("FindMenu")->trigger();
+        f.control<QLineEdit>("FindText")->setText(QStringLiteral("0B 13"));
+        const qint64 inKitchenOff = f.core().log().text().text().indexOf(kitchenOff) + 9;
+        QCOMPARE(f.view->selectionStart(), inKitchenOff);
+        QTest::keyClick(f.control<QLineEdit>("FindText"), Qt::Key_Return);
+        QCOMPARE(f.view->selectionStart(), inKitchenOff);
+        QCOMPARE(f.control<FindBar>("FindBar")->status(), QStringLiteral("Continued from the top"));
         command->setCurrentIndex(command->findText(QStringLiteral("any command")));
         patterns->clear();
         QCOMPARE(f.shownLines().size(), everyLine);
