@@ -63,17 +63,18 @@ void EventLog::LogPrintCont(const QByteArray &The_Data, quint32 ThisColor)
 
 void EventLog::LogPrintHex(const QByteArray &The_Data, quint32 ThisColor)
 {
-    append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor);
+    append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor, Write::Hex);
 }
 
-void EventLog::append(QByteArrayView bytes, quint32 colour, bool console)
+void EventLog::append(QByteArrayView bytes, quint32 colour, Write kind)
 {
     if (bytes.isEmpty())
         return;
     // A CR alone already ends a line on screen.
-    if (m_consoleLast && !console && !atLineStart() && m_text.at(m_text.size() - 1) != '\r')
+    if (m_lastWrite == Write::Console && kind != Write::Console && !atLineStart() &&
+        m_text.at(m_text.size() - 1) != '\r')
         m_consoleBreaks.push_back(m_text.size());
-    m_consoleLast = console;
+    m_lastWrite = kind;
     if (m_runs.back().colour != colour) {
         if (m_runs.back().start == m_text.size())
             m_runs.back().colour = colour;
