@@ -90,7 +90,7 @@ constexpr CommandSpec commandSpecs[] = {
      "Switches the gateway to its console, as \"serial monitor\" does: what the console writes goes to "
      "stdout as it comes, and every byte of stdin goes to the gateway. On a terminal every key goes "
      "through as its byte, Ctrl+C included, and Ctrl+] leaves. With stdin from a pipe or a file the "
-     "console is left a second after its end.",
+     "console is left a second after its end; with --seconds N, after N seconds.",
      "ponteva monitor --device /dev/ttyUSB0"},
     {Command::Replay, "replay", "FILE", Replay, "replay the capture FILE through the decoders",
      "Replays the capture FILE through the log and the decoders at once, as \"Replay bus...\" does, with "
