@@ -15,6 +15,19 @@ function(options_in text out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The options a page's section names: long ones anywhere, short ones in an option list.
+function(section_options section out)
+  # In roff a minus sign is written \- ; the options read as typed once that is undone.
+  string(REPLACE "\\-" "-" text "${section}")
+  options_in("${text}" options)
+  # Short options stand in an option list of the page as ".BR \-h "," \-\-help".
+  string(REGEX MATCHALL "\n\\.BR -[a-zA-Z] \"," short "${text}")
+  list(TRANSFORM short REPLACE "^\n\\.BR (-[a-zA-Z]) \",$" "\\1")
+  list(APPEND options ${short})
+  list(REMOVE_DUPLICATES options)
+  set(${out} ${options} PARENT_SCOPE)
+endfunction()
+
 execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE status OUTPUT_VARIABLE help ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed (${status}):\n${help}${err}")
@@ -29,14 +42,7 @@ if(NOT page MATCHES "\n\\.SH OPTIONS\n(.*)")
   message(FATAL_ERROR "${PAGE} has no OPTIONS section")
 endif()
 string(REGEX REPLACE "\n\\.SH .*" "" options_section "${CMAKE_MATCH_1}")
-# In roff a minus sign is written \- ; the options read as typed once that is undone.
-string(REPLACE "\\-" "-" page_text "${options_section}")
-options_in("${page_text}" page_options)
-# Short options stand in an option list of the page as ".BR \-h "," \-\-help".
-string(REGEX MATCHALL "\n\\.BR -[a-zA-Z] \"," page_short "${page_text}")
-list(TRANSFORM page_short REPLACE "^\n\\.BR (-[a-zA-Z]) \",$" "\\1")
-list(APPEND page_options ${page_short})
-list(REMOVE_DUPLICATES page_options)
+section_options("${options_section}" page_options)
 
 set(missing ${help_options})
 list(REMOVE_ITEM missing ${page_options})
@@ -47,16 +53,6 @@ if(missing OR unknown)
     "Options of --help missing from the page: ${missing}\nOptions of the page unknown to --help: ${unknown}")
 endif()
 
-# The options a page's section names: long ones anywhere, short ones in an option list.
-function(section_options section out)
-  string(REPLACE "\\-" "-" text "${section}")
-  options_in("${text}" options)
-  string(REGEX MATCHALL "\n\\.BR -[a-zA-Z] \"," short "${text}")
-  list(TRANSFORM short REPLACE "^\n\\.BR (-[a-zA-Z]) \",$" "\\1")
-  list(APPEND options ${short})
-  list(REMOVE_DUPLICATES options)
-  set(${out} ${options} PARENT_SCOPE)
-endfunction()
 
 if(COMMANDS)
   string(REPLACE "," ";" commands "${COMMANDS}")
