@@ -70,6 +70,8 @@ int run(int argc, char *argv[])
     options.udpPorts = UdpPorts{invocation.localUdpPort, invocation.gatewayUdpPort};
     Core core(frontend, options);
     core.configLink().setPort(invocation.tcpPort);
+    // The log as the window shows it, with the time on each line when View > "Timestamps" is on there.
+    core.log().setTimestamps(settings->timestamps());
     LogStream stream(core.log(), output);
 
     std::optional<QString> problem;

@@ -17,6 +17,14 @@ int record(Context &context)
     Core &core = context.core;
     CliOutput &output = context.output;
     const QString &file = context.invocation.file;
+    // Ctrl+C during the opening ends the recording once the opening is over.
+    bool interrupted = false;
+    QEventLoop loop;
+    SignalWatch interrupts;
+    QObject::connect(&interrupts, &SignalWatch::caught, &loop, [&] {
+        interrupted = true;
+        whenLinkFree(core, &loop, [&loop] { loop.exit(Done); });
+    });
     // The file first, so that a path that cannot be written costs the gateway nothing, and the frames that
     // follow the opening's last reply are in it.
     if (const auto failure = core.startRecording(file)) {
@@ -39,10 +47,6 @@ int record(Context &context)
         return Failed;
     }
 
-    QEventLoop loop;
-    SignalWatch interrupts;
-    QObject::connect(&interrupts, &SignalWatch::caught, &loop,
-                     [&] { whenLinkFree(core, &loop, [&loop] { loop.exit(Done); }); });
     if (const auto seconds = context.invocation.seconds) {
         const auto duration = std::chrono::duration<double>(*seconds);
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(duration), &loop,
@@ -65,7 +69,7 @@ int record(Context &context)
             loop.exit(Failed);
         });
     });
-    const int status = loop.exec();
+    const int status = interrupted ? int(Done) : loop.exec();
 
     core.setReconnect(false);
     core.closeChannel();

@@ -149,6 +149,21 @@ private slots:
         QVERIFY(!QFile::exists(rig.image()));
     }
 
+    // A file that cannot be read sends nothing, and says why as the window's box does.
+    void fileThatCannotBeRead()
+    {
+        FlashRig rig({});
+        QVERIFY2(rig.start(), rig.sim.errors().constData());
+        const CliResult result =
+            rig.ponteva.run(QStringList{"flash", "missing.hex"} + simChannel("udp", rig.sim));
+        QCOMPARE(result.status, 1);
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.contains("\nponteva: Nothing was sent to the gateway.\n"),
+                 result.err.constData());
+        QVERIFY(!result.err.contains("UDP port initialize"));
+        QVERIFY(SimTranscript(rig.sim.transcriptPath()).received("udp").isEmpty());
+    }
+
     // A file that does not look sound goes only with --yes; without it, not a byte reaches the gateway.
     void doubtfulFile()
     {

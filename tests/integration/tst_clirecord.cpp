@@ -102,20 +102,32 @@ private slots:
 
     // Ctrl+C ends the recording as the window's "Record bus..." ends it: the session closed, the file
     // complete.
+    // (During the opening, once the opening is over.)
+    void interrupted_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("in the session") << false;
+        QTest::newRow("during the opening") << true;
+    }
     void interrupted()
     {
+        QFETCH(bool, opening);
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "20"});
         QVERIFY2(sim.start(), sim.errors().constData());
         CliProgram ponteva;
-        ponteva.start(QStringList{"record", "site.txt", "--quiet"} + simChannel("udp", sim));
-        QVERIFY(ponteva.waitForLines(3));
+        ponteva.start(QStringList{"record", "site.txt"} + simChannel("udp", sim));
+        QVERIFY(opening ? ponteva.waitForOutput("@MX") : ponteva.waitForLines(3));
         ::kill(pid_t(ponteva.process().processId()), SIGINT);
         const CliResult result = ponteva.finish();
         QCOMPARE(result.status, 0);
-        QCOMPARE(result.err, QByteArray());
         const Capture capture = readCapture(ponteva.filePath("site.txt"));
-        QVERIFY(capture.frames.size() >= 3);
+        QVERIFY(opening || capture.frames.size() >= 3);
         QCOMPARE(lines(result.out), capture.frames);
+        // The opening goes to its end, then the session closes as "Close channel" closes it.
+        QVERIFY2(result.err.endsWith("START connection\n" + closedLine("udp") +
+                                     "END connection\nEND recording the bus: " +
+                                     QByteArray::number(capture.frames.size()) + " frames\n"),
+                 result.err.constData());
     }
 
     void failures_data()

@@ -8,6 +8,7 @@
 #include "testfiles.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,26 @@ private slots:
         QCOMPARE(quiet.status, 0);
         QCOMPARE(quiet.out, result.out);
         QCOMPARE(quiet.err, QByteArray());
+    }
+
+    // With View > "Timestamps" on in the window, each line has its time, as there: a replayed frame's is
+    // when it was recorded.
+    void timestampsAsTheWindowHasThem()
+    {
+        CliProgram ponteva;
+        QVERIFY(TestFiles::write(ponteva.filePath("site.txt"), capture));
+        ponteva.setSetting("Timestamps", "1");
+        const CliResult result = ponteva.run({"replay", "site.txt"});
+        QCOMPARE(result.status, 0);
+        QCOMPARE(result.out, QByteArray("01:47:00.123 BC 11 01 0B 13 E1 00 81 2B \n"
+                                        "01:47:00.348 BC 11 01 0B 14 E1 00 81 2C \n"
+                                        "01:47:01.000 A8 31 00 12 00 23 A3 \n"));
+        const QRegularExpression stamped(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d \\S"));
+        const QList<QByteArray> lines = result.err.trimmed().split('\n');
+        QCOMPARE(lines.size(), 5);
+        for (const QByteArray &line : lines)
+            QVERIFY2(stamped.match(QString::fromLatin1(line)).hasMatch(), line.constData());
+        QVERIFY(lines[1].startsWith("01:47:00.123 recorded on COM2 /dev/ttyUSB0, KNX bus"));
     }
 
     void failures_data()
