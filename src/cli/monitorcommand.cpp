@@ -50,12 +50,14 @@ int monitor(Context &context)
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(duration), &loop,
                            [&] { leave(Done); });
     }
-    // The monitor ends by itself when its serial device goes.
+    // The monitor ends by itself when its serial device goes; told once its end is logged.
     QObject::connect(&core.activity(), &ActivityState::changed, &loop, [&](Activity now) {
         if (now == Activity::Monitor || !loop.isRunning())
             return;
-        output.error(QStringLiteral("the console on %1 ended").arg(core.channelName()));
-        loop.exit(Failed);
+        QTimer::singleShot(0, &loop, [&] {
+            output.error(QStringLiteral("the console on %1 ended").arg(core.channelName()));
+            loop.exit(Failed);
+        });
     });
 
     std::optional<RawTerminal> terminal;

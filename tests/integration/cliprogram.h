@@ -2,7 +2,8 @@
 
 // The ponteva program run as a script runs it: `ponteva COMMAND ...` with no display and no Qt platform
 // plugin to be had (one that tried to load one would abort), its settings from a file of the test's own,
-// in a folder of its own; then its stdout, stderr and exit status. The test target defines PONTEVA_PATH.
+// in a folder of its own, any Qt warning fatal; then its stdout, stderr and exit status. The test target
+// defines PONTEVA_PATH.
 
 #include "simprocess.h"
 
@@ -36,6 +37,8 @@ public:
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("none-such"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), m_dir.filePath("no-plugins"));
+        // Any Qt warning of the program ends it, and so fails the test.
+        environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
         m_process.setProcessEnvironment(environment);
     }
 

@@ -3,6 +3,7 @@
 // cannot be reached.
 
 #include "cliprogram.h"
+#include "qtwarnings.h"
 #include "simprocess.h"
 #include "simtranscript.h"
 #include "testfiles.h"
@@ -59,6 +60,7 @@ class TestCliExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // Download writes the file that "Save data" writes after "Download data"; an upload replaces the
     // gateway's table, which the next download brings back as it went up.
     void downloadAndUpload()

@@ -5,6 +5,7 @@
 #include "cliprogram.h"
 #include "hexrecords.h"
 #include "pseudoterminal.h"
+#include "qtwarnings.h"
 #include "simtranscript.h"
 #include "testfiles.h"
 
@@ -64,6 +65,7 @@ class TestCliFlash : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void flash_data()
     {
         QTest::addColumn<QString>("line");

@@ -4,6 +4,7 @@
 
 #include "cliprogram.h"
 #include "pseudoterminal.h"
+#include "qtwarnings.h"
 #include "simtranscript.h"
 
 #include <QTest>
@@ -26,6 +27,7 @@ class TestCliMonitor : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // stdin goes to the console byte for byte, the console's output comes on stdout as it is; the monitor
     // ends a moment after stdin does.
     void piped_data()
@@ -97,6 +99,23 @@ private slots:
         QCOMPARE(terminal.take(), QByteArray());
         // Ctrl+] itself never goes to the gateway.
         QVERIFY(!SimTranscript(sim.transcriptPath()).received(line).join().contains('\x1d'));
+    }
+
+    // The serial device goes away: the console ends with a line in the log, and the command fails.
+    void deviceGoesAway()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        CliProgram ponteva;
+        ponteva.start(QStringList{"monitor", "--seconds", "60"} + simChannel("pty", sim));
+        QVERIFY(ponteva.waitForOutput("START serial ascii monitor mode"));
+        QCOMPARE(sim.control("pty vanish"), QByteArray("ok pty vanish"));
+        const CliResult result = ponteva.finish();
+        QCOMPARE(result.status, 1);
+        const QByteArray name = "COM1 (" + sim.ptyPath.toLatin1() + ")";
+        QVERIFY2(result.err.contains(name + " lost: the serial device is gone\n"), result.err.constData());
+        QVERIFY2(result.err.endsWith("END serial monitor mode\nponteva: the console on " + name + " ended\n"),
+                 result.err.constData());
     }
 
     void unreachable()

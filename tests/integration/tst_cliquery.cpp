@@ -3,6 +3,7 @@
 // errors and help of every command.
 
 #include "cliprogram.h"
+#include "qtwarnings.h"
 #include "simprocess.h"
 
 #include <QTest>
@@ -38,6 +39,7 @@ class TestCliQuery : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void query_data()
     {
         QTest::addColumn<QString>("bus");

@@ -3,6 +3,7 @@
 // unanswered; a serial device that goes away, with and without reconnecting.
 
 #include "cliprogram.h"
+#include "qtwarnings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -65,6 +66,7 @@ class TestCliRecord : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     // Every frame of the session is in the file and on stdout, in the same order; stderr has the log's
     // other lines, ending with the close and the count.
     void record_data()

@@ -4,6 +4,7 @@
 #include "cliprogram.h"
 #include "core.h"
 #include "datafile.h"
+#include "qtwarnings.h"
 #include "quietfrontend.h"
 #include "testfiles.h"
 
@@ -40,6 +41,7 @@ class TestCliReplay : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { failOnQtWarnings(); }
     void replay()
     {
         CliProgram ponteva;
