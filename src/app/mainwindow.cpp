@@ -47,11 +47,12 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
-// Passes the operator's typing in the device table to the table; navigation keys stay with the view.
+// Passes the operator's typing in the device table to the table, for the cell the view has current;
+// navigation keys stay with the view.
 class GridKeys : public QObject
 {
 public:
-    GridKeys(DeviceTable &table, QObject *parent) : QObject(parent), m_table(table) {}
+    GridKeys(DeviceTable &table, QTableView &view) : QObject(&view), m_table(table), m_view(view) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -63,12 +64,15 @@ protected:
         if (text.size() != 1 || text[0].unicode() > 0xFF || key->key() == Qt::Key_Tab ||
             key->key() == Qt::Key_Backtab || key->matches(QKeySequence::Copy))
             return QObject::eventFilter(watched, event);
-        m_table.typeKey(text[0].unicode());
+        const QModelIndex current = m_view.currentIndex();
+        if (current.isValid())
+            m_table.typeKey(current.row() + 1, current.column(), text[0].unicode());
         return true;
     }
 
 private:
     DeviceTable &m_table;
+    QTableView &m_view;
 };
 
 // The captions were made for a narrow bitmap font: where the fallback font is wider, the caption's font
@@ -156,17 +160,12 @@ void MainWindow::createControls()
     m_grid->setWordWrap(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setSectionsClickable(false);
-    m_grid->installEventFilter(new GridKeys(m_core.table(), m_grid));
+    m_grid->installEventFilter(new GridKeys(m_core.table(), *m_grid));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) {
-                if (m_syncingCell || !index.isValid())
-                    return;
-                m_syncingCell = true;
-                m_core.table().setRow(index.row() + 1);
-                m_core.table().setCol(index.column());
-                m_syncingCell = false;
+                if (index.isValid())
+                    m_core.table().enterCell(index.row() + 1, index.column());
             });
-    connect(&m_core.table(), &DeviceTable::currentCellChanged, this, &MainWindow::syncCurrentCell);
 
     m_rich = new LogView(m_core.log(), client);
     m_rich->setObjectName(QStringLiteral("Rich"));
@@ -349,7 +348,7 @@ void MainWindow::createLiveView()
     // The bus may write the table every tick; the grid need not repaint faster than the screen shows.
     m_core.table().setChangeInterval(DeviceTableLayout::changeInterval(screen()));
     m_highlighter = new RowHighlighter(*m_grid, m_core.table(), m_core.rowActivity());
-    connect(&m_core.receiveLoop(), &ReceiveLoop::frameHandled, m_highlighter, &RowHighlighter::rowLit);
+    connect(&m_core.liveFeed(), &LiveFeed::rowsLit, m_highlighter, &RowHighlighter::rowLit);
     // A row's Line and Adrs are a group address on the bus the gateway serves or last reported.
     m_highlighter->setKnx([this] { return m_core.lastBus() == BusMode::Knx; });
 
@@ -424,7 +423,6 @@ void MainWindow::saveLog()
 
 void MainWindow::startUp()
 {
-    m_udpFrame->hide();
     for (int port = 1; port <= 4; ++port)
         m_core.setSerialDevice(port, m_settings.serialDevice(port));
     if (const qint16 stored = m_settings.channel(); stored != CommPort::NoPort)
@@ -583,33 +581,6 @@ int MainWindow::twipsX(int twips) const
 int MainWindow::twipsY(int twips) const
 {
     return qRound(twips * logicalDpiY() / 1440.0);
-}
-
-void MainWindow::syncCurrentCell()
-{
-    // The decoders move the current cell twice a telegram; the view follows once an event-loop turn.
-    if (m_syncingCell || m_cellSyncQueued)
-        return;
-    m_cellSyncQueued = true;
-    QMetaObject::invokeMethod(this, &MainWindow::showCurrentCell, Qt::QueuedConnection);
-}
-
-void MainWindow::showCurrentCell()
-{
-    m_cellSyncQueued = false;
-    m_syncingCell = true;
-    // Follow the table's current cell without scrolling the operator's view away.
-    const bool autoScroll = m_grid->hasAutoScroll();
-    m_grid->setAutoScroll(false);
-    const DeviceTable &table = m_core.table();
-    const int row = table.row();
-    if (row > 0 && row < table.rows())
-        m_grid->selectionModel()->setCurrentIndex(table.index(row - 1, table.col()),
-                                                  QItemSelectionModel::NoUpdate);
-    else
-        m_grid->selectionModel()->clearCurrentIndex();
-    m_grid->setAutoScroll(autoScroll);
-    m_syncingCell = false;
 }
 
 bool MainWindow::mayExit()

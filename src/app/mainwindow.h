@@ -95,8 +95,6 @@ private:
     void logPrinted(const QByteArray &what, const PrintResult &result);
     void startUp();
     void placeControls();
-    void syncCurrentCell();
-    void showCurrentCell();
     QAction *menuAction(const char *name) const;
 
     Settings &m_settings;
@@ -128,6 +126,4 @@ private:
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
-    bool m_syncingCell = false;
-    bool m_cellSyncQueued = false;
 };

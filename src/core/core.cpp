@@ -28,7 +28,10 @@ Core::Core(Frontend &frontend, const Options &options)
     m_commands.setBeforeSend([this] { m_loop.handleReceived(); });
     m_watch.watchMonitor(m_monitor);
 
-    connect(&m_loop, &ReceiveLoop::frameHandled, this, &Core::recordFrame);
+    // The live feed takes each frame, live or replayed, to the health and the rows; only live ones are
+    // recorded.
+    m_feed.setRecorder([this](const HandledFrame &frame) { recordFrame(frame); });
+    connect(&m_replay, &CaptureReplay::frameReplayed, &m_feed, &LiveFeed::replayedFrame);
     connect(&m_replay, &CaptureReplay::finished, this, [this] {
         if (m_activity.is(Activity::Replay))
             m_activity.end();
@@ -158,9 +161,9 @@ void Core::stopRecording()
     emit recordingChanged(false);
 }
 
-void Core::recordFrame(const QByteArray &payload)
+void Core::recordFrame(const HandledFrame &frame)
 {
-    const std::optional<QString> failure = m_recorder.record(payload);
+    const std::optional<QString> failure = m_recorder.record(frame);
     if (!failure)
         return;
     const QString text = QStringLiteral("recording the bus stopped: %1 could not be written: %2")

@@ -141,7 +141,7 @@ signals:
 private:
     // Ends reconnecting before the operator takes the link.
     void takeLink();
-    void recordFrame(const QByteArray &payload);
+    void recordFrame(const HandledFrame &frame);
 
     Frontend &m_frontend;
     AppState m_state;

@@ -13,13 +13,13 @@ SerialChannel::SerialChannel(AppState &state, LinkState &link, EventLog &log, Fr
     connect(&m_comm, &ModComm::dataArrived, this, &Channel::arrived);
 }
 
-qint16 SerialChannel::connectChannel(qint32 &iBaud)
+qint16 SerialChannel::connectChannel(qint32 &baudRate)
 {
     m_log.LogPrint("COM port initialize");
     m_commStatus = m_comm.CommClose(m_state.commPort);
     const QString name = QStringLiteral("COM%1").arg(m_state.commPort);
     // No parity, 8 data bits, 1 stop bit, no flow control: the defaults of LineSettings.
-    m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = iBaud});
+    m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = baudRate});
     if (m_commStatus != 0) {
         m_commStatus = m_comm.CommErrorMessage(m_commErrorText);
         // The device too: which one COM1 is on this machine is the operator's own setting.

@@ -26,9 +26,9 @@ UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
 
-qint16 UdpChannel::connectChannel(qint32 &iBaud)
+qint16 UdpChannel::connectChannel(qint32 &baudRate)
 {
-    Q_UNUSED(iBaud);
+    Q_UNUSED(baudRate);
     m_log.LogPrint("UDP port initialize");
     m_socket.abort();
     if (!setUpSocket()) {

@@ -51,19 +51,19 @@ EventLog::EventLog(QObject *parent) : QObject(parent), m_clock(LocalTimeOfDay())
     m_runs.push_back({0, 0});
 }
 
-void EventLog::LogPrint(const QByteArray &The_Data, quint32 ThisColor)
+void EventLog::LogPrint(const QByteArray &text, quint32 colour)
 {
-    append(The_Data + "\r\n", ThisColor);
+    append(text + "\r\n", colour);
 }
 
-void EventLog::LogPrintCont(const QByteArray &The_Data, quint32 ThisColor)
+void EventLog::LogPrintCont(const QByteArray &text, quint32 colour)
 {
-    append(The_Data, ThisColor);
+    append(text, colour);
 }
 
-void EventLog::LogPrintHex(const QByteArray &The_Data, quint32 ThisColor)
+void EventLog::LogPrintHex(const QByteArray &text, quint32 colour)
 {
-    append(Hex::StringToHex(The_Data).toLatin1() + "\r\n", ThisColor, Write::Hex);
+    append(Hex::StringToHex(text).toLatin1() + "\r\n", colour, Write::Hex);
 }
 
 void EventLog::append(QByteArrayView bytes, quint32 colour, Write kind)

@@ -38,34 +38,34 @@ public:
     explicit EventLog(QObject *parent = nullptr);
 
     // The text, then CR LF.
-    void LogPrint(const QByteArray &The_Data, quint32 ThisColor = 0);
-    void LogPrint(const QString &The_Data, quint32 ThisColor = 0)
+    void LogPrint(const QByteArray &text, quint32 colour = 0);
+    void LogPrint(const QString &text, quint32 colour = 0)
     {
-        LogPrint(The_Data.toLatin1(), ThisColor);
+        LogPrint(text.toLatin1(), colour);
     }
-    void LogPrint(const char *The_Data, quint32 ThisColor = 0) { LogPrint(QByteArray(The_Data), ThisColor); }
+    void LogPrint(const char *text, quint32 colour = 0) { LogPrint(QByteArray(text), colour); }
 
     // The text alone, no line end.
-    void LogPrintCont(const QByteArray &The_Data, quint32 ThisColor = 0);
-    void LogPrintCont(const QString &The_Data, quint32 ThisColor = 0)
+    void LogPrintCont(const QByteArray &text, quint32 colour = 0);
+    void LogPrintCont(const QString &text, quint32 colour = 0)
     {
-        LogPrintCont(The_Data.toLatin1(), ThisColor);
+        LogPrintCont(text.toLatin1(), colour);
     }
-    void LogPrintCont(const char *The_Data, quint32 ThisColor = 0)
+    void LogPrintCont(const char *text, quint32 colour = 0)
     {
-        LogPrintCont(QByteArray(The_Data), ThisColor);
+        LogPrintCont(QByteArray(text), colour);
     }
 
     // The same as LogPrintCont; used for what goes to and comes from the gateway.
-    void LogPrintContSer(const QByteArray &The_Data, quint32 ThisColor = 0)
+    void LogPrintContSer(const QByteArray &text, quint32 colour = 0)
     {
-        LogPrintCont(The_Data, ThisColor);
+        LogPrintCont(text, colour);
     }
-    void LogPrintContSer(const QString &The_Data, quint32 ThisColor = 0)
+    void LogPrintContSer(const QString &text, quint32 colour = 0)
     {
-        LogPrintCont(The_Data, ThisColor);
+        LogPrintCont(text, colour);
     }
-    void LogPrintContSer(const char *The_Data, quint32 ThisColor = 0) { LogPrintCont(The_Data, ThisColor); }
+    void LogPrintContSer(const char *text, quint32 colour = 0) { LogPrintCont(text, colour); }
 
     // What the gateway's console sends while the serial monitor runs, kept as it came. The view shows it as
     // a terminal does: another write that finds the console's last line still open starts a line of its
@@ -74,7 +74,7 @@ public:
     // Where a write began on an open console line, ascending.
     const std::vector<qint64> &consoleBreaks() const { return m_consoleBreaks; }
     // The bytes as hex pairs, each followed by a blank, then CR LF.
-    void LogPrintHex(const QByteArray &The_Data, quint32 ThisColor = 0);
+    void LogPrintHex(const QByteArray &text, quint32 colour = 0);
 
     void setTimestamps(bool on) { m_timestamps = on; }
     bool timestamps() const { return m_timestamps; }

@@ -5,8 +5,9 @@
 #include "captureformat.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "testfiles.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QFile>
@@ -23,39 +24,10 @@
 
 namespace {
 
-struct Fixture
+// The window on screen.
+struct Fixture : WindowRig
 {
-    Fixture()
-    {
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
-        window->show();
-    }
-
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
-    }
-    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
-    QPushButton *button(const char *name) const
-    {
-        return window->findChild<QPushButton *>(QLatin1String(name));
-    }
-    QString label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
-    QString writeFile(const QString &name, const QByteArray &bytes) const
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
+    Fixture() { window->show(); }
 };
 
 // A light switched on, and off again ten seconds later.
@@ -99,14 +71,17 @@ private slots:
         QVERIFY(record->isChecked());
         QVERIFY(f.window->core().recording());
         QTRY_COMPARE(f.label("StatusRecording"), QStringLiteral("recording the bus"));
-        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        QCOMPARE(f.stored()->folder(Folder::Capture), f.dir.path());
         QVERIFY(f.window->core().log().toBytes().endsWith("START recording the bus to " + path.toLatin1() +
                                                           "\r\n"));
 
         // Frames the receive loop handles go to the file.
         f.window->core().state().commPort = 1;
-        f.window->core().state().busMode = BusMode::Knx;
-        emit f.window->core().receiveLoop().frameHandled(QByteArray::fromHex("BC11010B13E100812B"));
+        HandledFrame frame;
+        frame.payload = QByteArray::fromHex("BC11010B13E100812B");
+        frame.busMode = BusMode::Knx;
+        frame.announced = frame.payload.size();
+        emit f.window->core().receiveLoop().frameHandled(frame);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
@@ -154,7 +129,7 @@ private slots:
         replay->trigger();
         QVERIFY(replay->isChecked());
         QVERIFY(f.window->core().activity().is(Activity::Replay));
-        QCOMPARE(f.stored(QStringLiteral("CaptureDir")), f.dir.path());
+        QCOMPARE(f.stored()->folder(Folder::Capture), f.dir.path());
         for (const char *name : {"Openb", "query", "SerMonitor", "firmware"})
             QVERIFY2(!f.button(name)->isEnabled(), name);
         QTRY_COMPARE(f.label("StatusLinkState"), QStringLiteral("replaying a bus capture"));
@@ -194,6 +169,30 @@ private slots:
         QVERIFY(
             f.window->core().log().toBytes().endsWith("END replay: 2 frames, 0 malformed lines skipped\r\n"));
         QVERIFY(f.prompts.messages.isEmpty());
+        // Every frame replayed lit its row and counted in the health, as a live one does.
+        QCOMPARE(f.window->core().rowActivity().count(1), 3);
+        QCOMPARE(f.window->core().busHealth().telegrams(), 3);
+    }
+
+    // A replay while the bus is recorded: its frames light rows, but the recording keeps only the bus.
+    void aReplayIsNotRecorded()
+    {
+        Fixture f;
+        const QString recorded = f.dir.filePath(QStringLiteral("recorded.txt"));
+        f.prompts.saveAnswer = recorded;
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->core().recording());
+
+        f.prompts.openAnswer = f.writeFile(QStringLiteral("site.txt"), lightOnThenOff);
+        f.prompts.paceAnswer = ReplayPace::AtOnce;
+        f.action("ReplayBusMenu")->trigger();
+        QTRY_VERIFY(!f.window->core().activity().is(Activity::Replay));
+        QCOMPARE(f.window->core().rowActivity().count(1), 2);
+        QVERIFY(f.window->core().rowActivity().glow(1) > 0);
+
+        f.action("RecordBusMenu")->trigger();
+        QVERIFY(f.window->core().log().toBytes().endsWith("END recording the bus: 0 frames\r\n"));
+        QCOMPARE(TestFiles::read(recorded), CaptureFormat::header());
     }
 
     void replayIsRefusedWhenItCannotRun()

@@ -35,11 +35,9 @@ struct HighlightedTable
         for (int row = 1; row < 4; ++row) {
             table.setText(row, DeviceTable::Line, QStringLiteral("0B"));
             table.setText(row, DeviceTable::Adrs, QString::number(row));
-            table.setCurrentCell(row, 0);
-            table.setGrid(DeviceTable::Cmd1, CellColour::green, true, QStringLiteral("ON  "));
+            table.setCommand(row, DeviceTable::Cmd1, CommandRole::On);
         }
-        table.setCurrentCell(2, 0);
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
+        table.setGrid(2, DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
         table.flushChanges();
         view.setModel(&table);
         view.resize(800, 200);

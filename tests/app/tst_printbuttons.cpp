@@ -2,8 +2,8 @@
 #include "mainwindow.h"
 #include "pdfcheck.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -35,28 +35,15 @@ QStringList body(const QStringList &lines)
     return kept;
 }
 
-// A window on a settings file of its own, on a system without printers, so that no test reaches a real
-// one.
-struct Fixture
+// The window on a system without printers, so that no test reaches a real one.
+struct Fixture : WindowRig
 {
     Fixture()
     {
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
         window->printRun().setPrinterLookup([] { return QPrinterInfo(); });
     }
-    void click(const char *button) const { window->findChild<QPushButton *>(QLatin1String(button))->click(); }
+    void click(const char *name) const { button(name)->click(); }
     QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key).toString();
-    }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -195,7 +182,7 @@ private slots:
         QVERIFY2(f.window->core().log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() +
                                                            ": 1 page\r\n"),
                  f.window->core().log().toBytes().right(200).constData());
-        QCOMPARE(f.stored(QStringLiteral("PrintDir")), QFileInfo(chosen).absolutePath());
+        QCOMPARE(f.stored()->folder(Folder::Pdf), QFileInfo(chosen).absolutePath());
         f.prompts.saveAnswer.clear();
         f.click(qPrintable(button));
         QCOMPARE(f.prompts.saveQuestions.size(), 3);
@@ -249,10 +236,7 @@ private slots:
     void commandLineSendsPrintingToAFile()
     {
         QTemporaryDir dir;
-        {
-            QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-            raw.setValue(QStringLiteral("InitValues/ComPort"), QStringLiteral("3"));
-        }
+        Settings(dir.filePath(QStringLiteral("settings.ini"))).setChannel(3);
         const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
         QProcess ponteva;
         ponteva.start(QStringLiteral(PONTEVA_PATH),

@@ -2,8 +2,8 @@
 #include "gatewaypeer.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,25 +19,16 @@ namespace {
 
 // The window with its configuration link pointed at a gateway peer of the test's own, whose address the
 // operator has typed into the UDP box.
-struct Fixture
+struct Fixture : WindowRig
 {
     Fixture()
     {
-        window->core().configLink().setPort(peer.port());
+        core().configLink().setPort(peer.port());
         control<QLineEdit>("UdpText")->setText(QStringLiteral("127.0.0.1"));
     }
 
-    void trigger(const char *name) { window->findChild<QAction *>(QLatin1String(name))->trigger(); }
-    template<typename T> T *control(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
+    void trigger(const char *name) { action(name)->trigger(); }
 
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings =
-        std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, prompts);
     GatewayPeer peer;
 };
 

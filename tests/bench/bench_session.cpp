@@ -208,7 +208,7 @@ int main(int argc, char *argv[])
     if (allOn) {
         log.setTimestamps(true);
         auto *highlighter = new RowHighlighter(grid, table, core.rowActivity());
-        QObject::connect(&loop, &ReceiveLoop::frameHandled, highlighter, &RowHighlighter::rowLit);
+        QObject::connect(&core.liveFeed(), &LiveFeed::rowsLit, highlighter, &RowHighlighter::rowLit);
         new BusStatusBar(statusBar, core);
         statusBar.resize(900, 24);
         if (!parser.isSet(noViewsOption))

@@ -42,58 +42,57 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<int>("current");
+        QTest::addColumn<DeviceKind>("kind"); // of the last row: the type downloaded is the row's kind
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QByteArray>("log");
 
         const QString known = QStringLiteral("0B|21||DIM|old|||||||9");
-        QTest::newRow("new device") << kitchen << QStringList{known, "0B|13||LUCE|kitchen|||||||100"} << 2
-                                    << false << QByteArray(">> get row device 0B13\r\n");
+        QTest::newRow("new device") << kitchen << QStringList{known, "0B|13||LUCE|kitchen|||||||100"}
+                                    << DeviceKind::Light << false << QByteArray(">> get row device 0B13\r\n");
         QTest::newRow("known device")
-            << record("0B21", "1", "", "hall") << QStringList{"0B|21||LUCE|hall|||||||"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "1", "", "hall") << QStringList{"0B|21||LUCE|hall|||||||"} << DeviceKind::Light
+            << false << QByteArray(">> get row device 0B21\r\n");
         // The identifier is split as it comes; only then are blanks trimmed from the two halves.
         QTest::newRow("blanks around the identifier")
-            << record(" 0B21 ", "1", "", "hall") << QStringList{known, "0|B21||LUCE|hall|||||||"} << 2
-            << false << QByteArray(">> get row device  0B21 \r\n");
+            << record(" 0B21 ", "1", "", "hall") << QStringList{known, "0|B21||LUCE|hall|||||||"}
+            << DeviceKind::Light << false << QByteArray(">> get row device  0B21 \r\n");
         QTest::newRow("three-character identifier")
-            << record("123", "8", "7", "x") << QStringList{known, "0B|123||TAP|x|||||||7"} << 2 << false
-            << QByteArray(">> get row device 123\r\n");
+            << record("123", "8", "7", "x") << QStringList{known, "0B|123||TAP|x|||||||7"}
+            << DeviceKind::Shutter << false << QByteArray(">> get row device 123\r\n");
         QTest::newRow("shutter in percent ticks the box")
-            << record("0B21", "9", "100", "door") << QStringList{"0B|21||TAP|door|||||||100"} << 1 << true
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "9", "100", "door") << QStringList{"0B|21||TAP|door|||||||100"}
+            << DeviceKind::Shutter << true << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("other type leaves the cell")
-            << record("0B21", "2", "1", "n") << QStringList{"0B|21||DIM|n|||||||1"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "2", "1", "n") << QStringList{"0B|21||DIM|n|||||||1"} << DeviceKind::Dimmer
+            << false << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("keys in another order")
             << QByteArray(R"(#putdevice {"descr":"porch","maxp":"","type":"1","device":"0C01"})")
-            << QStringList{known, "0C|01||LUCE|porch|||||||"} << 2 << false
+            << QStringList{known, "0C|01||LUCE|porch|||||||"} << DeviceKind::Light << false
             << QByteArray(">> get row device 0C01\r\n");
         QTest::newRow("no device") << QByteArray(R"(#putdevice {"type":"1","descr":"x"})")
-                                   << QStringList{known} << 0 << false
+                                   << QStringList{known} << DeviceKind::Dimmer << false
                                    << QByteArray(">> get row device \r\n");
-        QTest::newRow("empty device") << record("", "1", "1", "x") << QStringList{known} << 0 << false
-                                      << QByteArray(">> get row device \r\n");
+        QTest::newRow("empty device") << record("", "1", "1", "x") << QStringList{known} << DeviceKind::Dimmer
+                                      << false << QByteArray(">> get row device \r\n");
         QTest::newRow("missing values are written empty")
-            << QByteArray(R"({"device":"0B21"})") << QStringList{"0B|21||DIM||||||||"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << QByteArray(R"({"device":"0B21"})") << QStringList{"0B|21||DIM||||||||"} << DeviceKind::Dimmer
+            << false << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("Latin-1") << record("0B21", "3", "", "caf\xe9")
-                                 << QStringList{"0B|21||DIM|caf\u00e9|||||||"} << 1 << false
+                                 << QStringList{"0B|21||DIM|caf\u00e9|||||||"} << DeviceKind::Dimmer << false
                                  << QByteArray(">> get row device 0B21\r\n");
     }
     void getRowDevice()
     {
         QFETCH(QByteArray, text);
         QFETCH(QStringList, rows);
-        QFETCH(int, current);
+        QFETCH(DeviceKind, kind);
         QFETCH(bool, ticked);
         QFETCH(QByteArray, log);
         ConfigLinkTool tool(0);
         tool.addRow("0B", "21", "DIM", "old", "9");
-        tool.table.setRow(0);
         tool.link.getRowDevice(text);
         QCOMPARE(tool.deviceRows(), rows);
-        QCOMPARE(tool.table.row(), current);
+        QVERIFY(tool.table.kind(tool.table.rows() - 1) == kind);
         QCOMPARE(tool.box.ticked, ticked);
         QCOMPARE(tool.log.toBytes(), log);
     }

@@ -3,9 +3,9 @@
 
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
+#include "windowrig.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,25 +20,20 @@ class TestWindowQuery : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device, bool timestamps = false)
+    // The window on COM1 as `device`.
+    static std::unique_ptr<WindowRig> windowOn(const QString &device, bool timestamps = false)
     {
-        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setChannel(1);
-        m_settings->setSerialDevice(1, device);
-        m_settings->setTimestamps(timestamps);
-        return std::make_unique<MainWindow>(*m_settings, m_prompts);
+        return std::make_unique<WindowRig>([&](Settings &settings) {
+            settings.setChannel(1);
+            settings.setSerialDevice(1, device);
+            settings.setTimestamps(timestamps);
+        });
     }
 
     QTemporaryDir m_dir;
-    RecordingPrompts m_prompts;
-    std::unique_ptr<Settings> m_settings;
 
 private slots:
-    void init()
-    {
-        failOnQtWarnings();
-        m_prompts = RecordingPrompts();
-    }
+    void init() { failOnQtWarnings(); }
 
     void queryShowsTheModeWhileItRuns()
     {
@@ -46,7 +41,8 @@ private slots:
                        {QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
                         QStringLiteral("SCS 1.0")});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
 
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
@@ -61,7 +57,7 @@ private slots:
         QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Ponteva - SCS MODE"));
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
         QCOMPARE(window->core().state().busMode, BusMode::Unknown);
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(rig->prompts.messages.isEmpty());
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -72,7 +68,8 @@ private slots:
         SimProcess sim(SimProcess::Links::UdpAndPty,
                        {QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath, true);
+        const auto rig = windowOn(sim.ptyPath, true);
+        auto &window = rig->window;
         const QByteArray startUp = window->core().log().toBytes();
         static const QRegularExpression stamped(
             QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d communication on COM1:\r\n$"));
@@ -93,10 +90,11 @@ private slots:
 
     void missingDeviceShowsTheComErrorBox()
     {
-        auto window = windowOn(m_dir.filePath(QStringLiteral("no-such-tty")));
+        const auto rig = windowOn(m_dir.filePath(QStringLiteral("no-such-tty")));
+        auto &window = rig->window;
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
-        QCOMPARE(m_prompts.messages.size(), 1);
-        const QString message = m_prompts.messages.first();
+        QCOMPARE(rig->prompts.messages.size(), 1);
+        const QString message = rig->prompts.messages.first();
         QVERIFY2(message.startsWith(QStringLiteral("COM Error: Error (")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("): CommOpen (CreateFile) - ")), qPrintable(message));
         // The failed open ends the query: nothing was tried on the line.

@@ -7,11 +7,11 @@
 #include "logview.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
 #include "simtool.h"
 #include "simtranscript.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -47,14 +47,15 @@ class TestWindowSession : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    // The window on COM1 as `device`.
+    static std::unique_ptr<WindowRig> windowOn(const QString &device)
     {
-        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setChannel(1);
-        m_settings->setSerialDevice(1, device);
-        auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
-        window->show();
-        return window;
+        auto rig = std::make_unique<WindowRig>([&](Settings &settings) {
+            settings.setChannel(1);
+            settings.setSerialDevice(1, device);
+        });
+        rig->window->show();
+        return rig;
     }
     static QPushButton *button(MainWindow &window, const char *name)
     {
@@ -63,8 +64,6 @@ private:
     static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     QTemporaryDir m_dir;
-    RecordingPrompts m_prompts;
-    std::unique_ptr<Settings> m_settings;
 
 private slots:
     void init() { failOnQtWarnings(); }
@@ -72,7 +71,8 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "20"});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "Openb"));
@@ -128,13 +128,13 @@ private slots:
                 file.setText(r, DeviceTable::Adrs, QString::number(r));
             }
             file.setText(row, DeviceTable::Cmd2, QStringLiteral("OFF "));
-            m_prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
-            QVERIFY(DataFileWrite(file, m_prompts.openAnswer).ok);
+            rig->prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
+            QVERIFY(DataFileWrite(file, rig->prompts.openAnswer).ok);
         }
         // The devices the session found are in no file: the operator lets them go.
-        m_prompts.unsavedAnswer = Prompts::Unsaved::Discard;
+        rig->prompts.unsavedAnswer = Prompts::Unsaved::Discard;
         window->findChild<QAction *>(QStringLiteral("LoadDataMenu"))->trigger();
-        QCOMPARE(m_prompts.unsavedQuestions.size(), 1);
+        QCOMPARE(rig->prompts.unsavedQuestions.size(), 1);
         QCOMPARE(table.text(row, DeviceTable::Line), QStringLiteral("ZZ"));
         const QModelIndex loadedCell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(loadedCell.data().toString(), QStringLiteral("OFF "));
@@ -142,7 +142,7 @@ private slots:
         const qsizetype loggedBefore = window->core().log().toBytes().size();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(loadedCell).center());
-        QCOMPARE(window->core().table().row(), row);
+        QCOMPARE(grid->currentIndex(), loadedCell);
         QVERIFY(!window->core().log().toBytes().mid(loggedBefore).contains("@W"));
 
         click(button(*window, "Closeb"));
@@ -150,7 +150,42 @@ private slots:
         QVERIFY(button(*window, "Openb")->isVisible());
         QVERIFY(!button(*window, "Closeb")->isVisible());
         QVERIFY(!window->core().receiveLoop().isActive());
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(rig->prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
+
+    // A name typed while the bus writes the table goes into the cell the operator chose, one key after the
+    // other, however many rows the telegrams between the keys write.
+    void typingWhileTelegramsArrive()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "100"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        click(button(*window, "Openb"));
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
+        const DeviceTable &table = window->core().table();
+        QVERIFY(runUntil([&] { return table.rows() > 3; }, 15s));
+
+        auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        const QModelIndex name = grid->model()->index(1, DeviceTable::DeviceName);
+        grid->scrollTo(name);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(name).center());
+        QCOMPARE(grid->currentIndex(), name);
+        const QString typed = QStringLiteral("hall lamp");
+        for (const QChar key : typed) {
+            QTest::keyClicks(grid, QString(key));
+            const qsizetype lines = window->core().log().toBytes().count("\r\n");
+            QVERIFY(runUntil([&] { return window->core().log().toBytes().count("\r\n") >= lines + 3; }, 5s));
+        }
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), typed);
+        for (int r = 1; r < table.rows(); ++r) {
+            if (r != 2)
+                QVERIFY2(table.text(r, DeviceTable::DeviceName).isEmpty(), qPrintable(QString::number(r)));
+        }
+        QCOMPARE(grid->currentIndex(), name);
+        click(button(*window, "Closeb"));
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -159,7 +194,8 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "SerMonitor"));
@@ -187,7 +223,8 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
         PaintCounter gridPaints;

@@ -12,7 +12,7 @@
 
 // What the window runs a session with, around a link of the test's own, wired as the window wires it: the
 // device table (twelve columns, the title row alone), the telegram store, the receive loop, the session,
-// the serial monitor and the device commands. Link with ponteva_session and ponteva_devicecommands.
+// the serial monitor and the device commands. Link with ponteva_session.
 struct SessionParts
 {
     SessionParts(AppState &state, GatewayLink &link, EventLog &log, Frontend &frontend)
