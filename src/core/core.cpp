@@ -13,7 +13,7 @@ Core::Core(Frontend &frontend, const Options &options)
       m_monitor(m_state, m_activity, m_link.dispatch(), m_log, m_loop),
       m_commands(m_state, m_link.dispatch(), m_log, m_table, m_rowTlg),
       m_firmware(m_state, m_activity, m_link, m_log, frontend, m_loop, options.firmwareImage),
-      m_feed(m_state, m_loop, m_table, m_health, m_rowActivity),
+      m_feed(m_loop, m_health, m_rowActivity),
       m_watch(m_state, m_activity, m_link, m_session, m_log, m_clock), m_recorder(m_state, m_link),
       m_replay(m_log, m_table, m_rowTlg), m_configLink(m_log, m_table, m_tapPct)
 {
@@ -187,6 +187,8 @@ std::optional<QString> Core::startReplay(const QString &path, ReplayPace pace)
     takeLink();
     if (!m_activity.start(Activity::Replay))
         return ReplayRefused;
+    // The health counts the replayed bus from its start, as it counts a session's from "Open channel".
+    m_health.reset();
     if (auto failure = m_replay.start(path, pace)) {
         m_activity.end();
         return failure;

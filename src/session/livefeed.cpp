@@ -4,8 +4,7 @@
 #include "receiveloop.h"
 #include "rowactivity.h"
 
-LiveFeed::LiveFeed(const AppState &, ReceiveLoop &loop, const DeviceTable &, BusHealth &health,
-                   RowActivity &activity, QObject *parent)
+LiveFeed::LiveFeed(ReceiveLoop &loop, BusHealth &health, RowActivity &activity, QObject *parent)
     : QObject(parent), m_health(health), m_activity(activity)
 {
     connect(&loop, &ReceiveLoop::frameHandled, this, &LiveFeed::liveFrame);

@@ -4,9 +4,7 @@
 
 #include <functional>
 
-struct AppState;
 class BusHealth;
-class DeviceTable;
 class ReceiveLoop;
 class RowActivity;
 struct HandledFrame;
@@ -21,10 +19,8 @@ class LiveFeed : public QObject
 public:
     using Recorder = std::function<void(const HandledFrame &)>;
 
-    // The receive loop's frames are taken from here on. The state and the table are not read: what a
-    // frame did comes with it.
-    LiveFeed(const AppState &state, ReceiveLoop &loop, const DeviceTable &table, BusHealth &health,
-             RowActivity &activity, QObject *parent = nullptr);
+    // The receive loop's frames are taken from here on; what a frame did comes with it.
+    LiveFeed(ReceiveLoop &loop, BusHealth &health, RowActivity &activity, QObject *parent = nullptr);
 
     // Where the frames read in a session go to be recorded; none by default.
     void setRecorder(Recorder recorder) { m_recorder = std::move(recorder); }

@@ -39,32 +39,17 @@ public:
 
     // The text, then CR LF.
     void LogPrint(const QByteArray &text, quint32 colour = 0);
-    void LogPrint(const QString &text, quint32 colour = 0)
-    {
-        LogPrint(text.toLatin1(), colour);
-    }
+    void LogPrint(const QString &text, quint32 colour = 0) { LogPrint(text.toLatin1(), colour); }
     void LogPrint(const char *text, quint32 colour = 0) { LogPrint(QByteArray(text), colour); }
 
     // The text alone, no line end.
     void LogPrintCont(const QByteArray &text, quint32 colour = 0);
-    void LogPrintCont(const QString &text, quint32 colour = 0)
-    {
-        LogPrintCont(text.toLatin1(), colour);
-    }
-    void LogPrintCont(const char *text, quint32 colour = 0)
-    {
-        LogPrintCont(QByteArray(text), colour);
-    }
+    void LogPrintCont(const QString &text, quint32 colour = 0) { LogPrintCont(text.toLatin1(), colour); }
+    void LogPrintCont(const char *text, quint32 colour = 0) { LogPrintCont(QByteArray(text), colour); }
 
     // The same as LogPrintCont; used for what goes to and comes from the gateway.
-    void LogPrintContSer(const QByteArray &text, quint32 colour = 0)
-    {
-        LogPrintCont(text, colour);
-    }
-    void LogPrintContSer(const QString &text, quint32 colour = 0)
-    {
-        LogPrintCont(text, colour);
-    }
+    void LogPrintContSer(const QByteArray &text, quint32 colour = 0) { LogPrintCont(text, colour); }
+    void LogPrintContSer(const QString &text, quint32 colour = 0) { LogPrintCont(text, colour); }
     void LogPrintContSer(const char *text, quint32 colour = 0) { LogPrintCont(text, colour); }
 
     // What the gateway's console sends while the serial monitor runs, kept as it came. The view shows it as

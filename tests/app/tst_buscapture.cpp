@@ -169,9 +169,10 @@ private slots:
         QVERIFY(
             f.window->core().log().toBytes().endsWith("END replay: 2 frames, 0 malformed lines skipped\r\n"));
         QVERIFY(f.prompts.messages.isEmpty());
-        // Every frame replayed lit its row and counted in the health, as a live one does.
+        // Every frame replayed lit its row and counted in the health, as a live one does; the health
+        // counts from the start of the replay.
         QCOMPARE(f.window->core().rowActivity().count(1), 3);
-        QCOMPARE(f.window->core().busHealth().telegrams(), 3);
+        QCOMPARE(f.window->core().busHealth().telegrams(), 2);
     }
 
     // A replay while the bus is recorded: its frames light rows, but the recording keeps only the bus.

@@ -28,7 +28,7 @@ struct FeedRig : SessionRig
     ManualClock clock;
     BusHealth health{clock};
     RowActivity activity{clock};
-    LiveFeed feed{state, loop, table, health, activity};
+    LiveFeed feed{loop, health, activity};
     QSignalSpy lit{&feed, &LiveFeed::rowsLit};
     QList<QByteArray> recorded;
 };
