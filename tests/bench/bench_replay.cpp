@@ -10,6 +10,7 @@
 #include "capturewriter.h"
 #include "devicetable.h"
 #include "eventlog.h"
+#include "knxtraffic.h"
 #include "logview.h"
 #include "residentmemory.h"
 #include "telegramstore.h"
@@ -26,25 +27,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// What a KNX line carries: switching, dimming and shutters on 120 group addresses, bus acknowledgements.
-QByteArray knxFrame(qint64 i)
-{
-    if (i % 5 == 4)
-        return QByteArray(1, '\xCC');
-    QByteArray frame = QByteArray::fromHex("BC11010B13E1008100");
-    frame[3] = char(0x0B + (i / 7) % 4);
-    frame[4] = char(1 + (i * 13) % 120);
-    frame[7] = char((i / 3) % 2 ? 0x81 : 0x80);
-    if (i % 11 == 0)
-        frame[7] = char(0x89);
-    frame[8] = char(0x55 ^ frame[3] ^ frame[4] ^ frame[7]);
-    return frame;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
