@@ -2,7 +2,8 @@
 // the time from starting the program to its first window painted, and its resident memory once started.
 // Both programs run offscreen with a probe loaded into them as a Qt plugin, which notes the moment of the
 // first paint and, a settling time later, the memory (see startprobe/startprobe.cpp). The bare window is
-// given the size ponteva's window opens with, so that both paint as much; ponteva starts with no settings.
+// given the size ponteva's window opens with, so that both paint as much; ponteva starts with the settings
+// its first start (not counted) left, as it does on an operator's machine.
 //
 //   bench_start [--runs N] [--settle MS] [--ponteva PATH]
 //     --runs N        starts of each program measured, after one not counted (default 10)
@@ -38,10 +39,10 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-std::optional<Start> startOnce(const QString &program, const QStringList &arguments, const QString &probeDir,
-                               int settleMs)
+// One start of `program`, its home (and so its settings) in `home`.
+std::optional<Start> startOnce(const QString &program, const QStringList &arguments,
+                               const QTemporaryDir &home, const QString &probeDir, int settleMs)
 {
-    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), probeDir);
@@ -136,9 +137,11 @@ int main(int argc, char *argv[])
     const QString bare = QStringLiteral(BARE_WINDOW_PATH);
     const QString probeDir = QStringLiteral(STARTPROBE_DIR);
 
-    // Not counted: it fills the file cache, and tells the size of ponteva's window.
-    const std::optional<Start> first = startOnce(ponteva, {}, probeDir, settleMs);
-    if (!first || !startOnce(bare, {}, probeDir, settleMs))
+    // Not counted: it fills the file cache, tells the size of ponteva's window and leaves ponteva's settings
+    // for the starts after it, as an operator's first start does.
+    const QTemporaryDir pontevaHome, bareHome;
+    const std::optional<Start> first = startOnce(ponteva, {}, pontevaHome, probeDir, settleMs);
+    if (!first || !startOnce(bare, {}, bareHome, probeDir, settleMs))
         return 1;
     const QStringList bareArguments{QStringLiteral("--size"), QString::fromLatin1(first->windowSize)};
 
@@ -146,9 +149,9 @@ int main(int argc, char *argv[])
     for (int run = 0; run < runs; ++run) {
         // In turns, each first every other time, so that neither has the machine to itself more often.
         for (const bool pontevaNow : {run % 2 == 0, run % 2 != 0}) {
-            const std::optional<Start> start = pontevaNow
-                                                   ? startOnce(ponteva, {}, probeDir, settleMs)
-                                                   : startOnce(bare, bareArguments, probeDir, settleMs);
+            const std::optional<Start> start =
+                pontevaNow ? startOnce(ponteva, {}, pontevaHome, probeDir, settleMs)
+                           : startOnce(bare, bareArguments, bareHome, probeDir, settleMs);
             if (!start)
                 return 1;
             add(pontevaNow ? ofPonteva : ofBare, *start);
