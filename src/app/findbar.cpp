@@ -85,10 +85,15 @@ void FindBar::build()
             &FindBar::findPrevious);
 }
 
+void FindBar::setVisible(bool visible)
+{
+    if (visible && !m_text)
+        build();
+    QWidget::setVisible(visible);
+}
+
 void FindBar::open()
 {
-    if (!m_text)
-        build();
     const bool wasOpen = !isHidden();
     show();
     m_text->setFocus(Qt::ShortcutFocusReason);
