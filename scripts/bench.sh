@@ -72,7 +72,7 @@ grep '^target: ' "$work/output" | while read -r _ name value limit; do
   verdict=$(awk -v v="$value" -v l="$limit" 'BEGIN { print (v + 0 <= l + 0) ? "met" : "NOT MET" }')
   printf '%-32s %10s %10s %10s  %s\n' "${item[$name]:-$name}" "$value" "$limit" "${before[$name]:-?}" \
     "$verdict"
-done
+done | sort -s -n -k1,1
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}"
   exit 1

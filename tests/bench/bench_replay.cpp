@@ -11,6 +11,7 @@
 #include "devicetable.h"
 #include "eventlog.h"
 #include "knxtraffic.h"
+#include "localoffsets.h"
 #include "logview.h"
 #include "residentmemory.h"
 #include "telegramstore.h"
@@ -45,13 +46,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(*failure));
         return 1;
     }
-    const QDateTime start = QDateTime::currentDateTime();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    LocalOffsets offsets;
     QElapsedTimer writing;
     writing.start();
     for (qint64 i = 0; i < frames; ++i) {
-        // 80 ms apart on average, as the local time a recording would give them.
-        const CaptureFrame frame{start.addMSecs(i * 80), QStringLiteral("COM1 /dev/ttyUSB0"), BusMode::Knx,
-                                 knxFrame(i)};
+        // 80 ms apart on average, stamped with the local time as a recording stamps them.
+        const CaptureFrame frame{offsets.localTime(start + i * 80), QStringLiteral("COM1 /dev/ttyUSB0"),
+                                 BusMode::Knx, knxFrame(i)};
         if (const auto failure = writer.append(frame)) {
             std::fprintf(stderr, "write failed: %s\n", qPrintable(*failure));
             return 1;
