@@ -37,7 +37,8 @@ run report_eventloop
 #   backlog_*          bench_session
 #   views_cpu_us@*     bench_session --all-on --record FILE
 #   recorder_*         bench_recorder
-#   start_*            bench_start --runs 20 --ponteva <the ponteva of 491c79c>
+#   start_*            bench_start --runs 20 --ponteva <the ponteva of 491c79c>; the time ratio is the
+#                      median of four such runs (1.87, 1.99, 2.27, 2.53), the memory ratio was 1.35 in each
 declare -A before=(
   [firmware_udp_s]=2.52
   [firmware_serial_s]=12.83
@@ -48,7 +49,7 @@ declare -A before=(
   [views_cpu_us@50]=2094
   [views_cpu_us@400]=707
   [recorder_us_per_frame]=10.52
-  [start_time_ratio]=1.87
+  [start_time_ratio]=2.13
   [start_memory_ratio]=1.35
 )
 declare -A item=(
