@@ -39,41 +39,36 @@ run report_eventloop
 #   recorder_*         bench_recorder
 #   start_*            bench_start --runs 20 --ponteva <the ponteva of 491c79c>; the time ratio is the
 #                      median of four such runs (1.87, 1.99, 2.27, 2.53), the memory ratio was 1.35 in each
-declare -A before=(
-  [firmware_udp_s]=2.52
-  [firmware_serial_s]=12.83
-  [backlog_p99_ms@50]=3.46
-  [backlog_lost@50]=0
-  [backlog_p99_ms@400]=4.56
-  [backlog_lost@400]=0
-  [views_cpu_us@50]=2094
-  [views_cpu_us@400]=707
-  [recorder_us_per_frame]=10.52
-  [start_time_ratio]=2.13
-  [start_memory_ratio]=1.35
-)
-declare -A item=(
-  [firmware_udp_s]="1 firmware over UDP, s"
-  [firmware_serial_s]="1 firmware over serial, s"
-  [backlog_p99_ms@50]="2 p99 latency at 50/s, ms"
-  [backlog_lost@50]="2 lost at 50/s"
-  [backlog_p99_ms@400]="2 p99 latency at 400/s, ms"
-  [backlog_lost@400]="2 lost at 400/s"
-  [views_cpu_us@50]="3 CPU a telegram at 50/s, us"
-  [views_cpu_us@400]="3 CPU a telegram at 400/s, us"
-  [recorder_us_per_frame]="4 recording a frame, us"
-  [start_time_ratio]="5 start time / bare window"
-  [start_memory_ratio]="5 start memory / bare window"
+# name, value before, and what it is; in the order of the issue's items.
+targets=(
+  "firmware_udp_s            2.52  1 firmware over UDP, s"
+  "firmware_serial_s         12.83 1 firmware over serial, s"
+  "backlog_p99_ms@50         3.46  2 p99 latency at 50/s, ms"
+  "backlog_lost@50           0     2 lost at 50/s"
+  "backlog_p99_ms@400        4.56  2 p99 latency at 400/s, ms"
+  "backlog_lost@400          0     2 lost at 400/s"
+  "views_cpu_us@50           2094  3 CPU a telegram at 50/s, us"
+  "views_cpu_us@400          707   3 CPU a telegram at 400/s, us"
+  "recorder_us_per_frame     10.52 4 recording a frame, us"
+  "start_time_ratio          2.13  5 start time / bare window"
+  "start_memory_ratio        1.35  5 start memory / bare window"
 )
 
 echo
 echo "== targets of issue 22: the figure, its limit, its value before"
 printf '%-32s %10s %10s %10s  %s\n' "item" "figure" "limit" "before" ""
-grep '^target: ' "$work/output" | while read -r _ name value limit; do
+for target in "${targets[@]}"; do
+  read -r name was what <<<"$target"
+  # The last figure printed under that name; none when its benchmark failed before printing it.
+  read -r value limit < <(awk -v n="$name" '$1 == "target:" && $2 == n { v = $3; l = $4 } END { print v, l }' \
+    "$work/output")
+  if [[ -z "$value" ]]; then
+    printf '%-32s %10s %10s %10s  %s\n' "$what" "-" "-" "$was" "NO FIGURE"
+    continue
+  fi
   verdict=$(awk -v v="$value" -v l="$limit" 'BEGIN { print (v + 0 <= l + 0) ? "met" : "NOT MET" }')
-  printf '%-32s %10s %10s %10s  %s\n' "${item[$name]:-$name}" "$value" "$limit" "${before[$name]:-?}" \
-    "$verdict"
-done | sort -s -n -k1,1
+  printf '%-32s %10s %10s %10s  %s\n' "$what" "$value" "$limit" "$was" "$verdict"
+done
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}"
   exit 1

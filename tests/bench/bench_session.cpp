@@ -286,7 +286,8 @@ int main(int argc, char *argv[])
             latencies.push_back(std::chrono::duration<double, std::milli>(handledAt[i] - sentAt[i]).count());
         const std::size_t sent = sentAt.size();
         const std::size_t decoded = handledAt.size();
-        allDecoded = allDecoded && sent == decoded;
+        // A rate at which nothing came measured nothing: it fails the run and gives no figures.
+        allDecoded = allDecoded && sent == decoded && sent > 0;
         const double added = std::max(0.0, cpu - idleCpuPerSecond * elapsed);
         const double cpuPerTelegram = decoded ? cpu / double(decoded) * 1e6 : 0.0;
         std::printf("%d telegrams/s for %d s: sent %zu, decoded %zu, lost %lld; %.0f ticks/s; latency from "
@@ -302,12 +303,14 @@ int main(int argc, char *argv[])
         const std::optional<double> latencyLimit = rate == 50    ? std::optional(10.0)
                                                    : rate == 400 ? std::optional(50.0)
                                                                  : std::nullopt;
-        if (latencyLimit && views && !allOn) {
+        if (sent == 0) {
+            std::fprintf(stderr, "no telegrams came at %d a second: nothing was measured\n", rate);
+        } else if (latencyLimit && views && !allOn) {
             std::printf("target: backlog_p99_ms@%d %.2f %.0f\n", rate, p99, *latencyLimit);
             std::printf("target: backlog_lost@%d %lld 0\n", rate,
                         static_cast<long long>(sent) - static_cast<long long>(decoded));
         }
-        if (views && allOn && core.recording())
+        if (sent > 0 && views && allOn && core.recording())
             std::printf("target: views_cpu_us@%d %.0f 200\n", rate, cpuPerTelegram);
         std::fflush(stdout);
     }
