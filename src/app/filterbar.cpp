@@ -25,11 +25,18 @@ constexpr auto countInterval = 250ms;
 
 } // namespace
 
-FilterBar::FilterBar(LogFilter &filter, QAction &pause, QWidget *parent) : QWidget(parent), m_filter(filter)
+FilterBar::FilterBar(LogFilter &filter, QAction &pause, QWidget *parent)
+    : QWidget(parent), m_filter(filter), m_pauseAction(pause)
 {
     setObjectName(QStringLiteral("FilterBar"));
     LogBars::setUp(*this);
+    connect(&m_filter, &LogFilter::changed, this, &FilterBar::showCount);
+    m_countTimer.setInterval(countInterval);
+    connect(&m_countTimer, &QTimer::timeout, this, &FilterBar::showCount);
+}
 
+void FilterBar::build()
+{
     m_patterns = new QLineEdit(this);
     m_patterns->setObjectName(QStringLiteral("FilterPatterns"));
     m_patterns->setPlaceholderText(QStringLiteral("Line/address, e.g. 0B/13, 0C/*"));
@@ -45,8 +52,8 @@ FilterBar::FilterBar(LogFilter &filter, QAction &pause, QWidget *parent) : QWidg
     m_command->addItem(QStringLiteral("any command"));
     for (const BusReading reading : JournalTexts::readings())
         m_command->addItem(JournalTexts::readingName(reading), int(reading));
-    m_pause = LogBars::makeButton(this, "FilterPause", pause.text(), pause.toolTip());
-    m_pause->setDefaultAction(&pause);
+    m_pause = LogBars::makeButton(this, "FilterPause", m_pauseAction.text(), m_pauseAction.toolTip());
+    m_pause->setDefaultAction(&m_pauseAction);
     m_close = LogBars::makeButton(this, "FilterClose", QStringLiteral("Close"),
                                   QStringLiteral("Close and show the whole log (Esc)"));
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -62,9 +69,13 @@ FilterBar::FilterBar(LogFilter &filter, QAction &pause, QWidget *parent) : QWidg
             showDevices(m_selectedKeys());
     });
     connect(m_close, &QToolButton::clicked, this, &FilterBar::dismiss);
-    connect(&m_filter, &LogFilter::changed, this, &FilterBar::showCount);
-    m_countTimer.setInterval(countInterval);
-    connect(&m_countTimer, &QTimer::timeout, this, &FilterBar::showCount);
+}
+
+void FilterBar::setVisible(bool visible)
+{
+    if (visible && !m_patterns)
+        build();
+    QWidget::setVisible(visible);
 }
 
 void FilterBar::open()
@@ -93,6 +104,8 @@ void FilterBar::showDevices(const QList<BusKey> &keys)
     QList<AddressPattern> patterns;
     for (const BusKey key : keys)
         patterns.append(AddressPattern::of(key));
+    if (!m_patterns)
+        build();
     m_patterns->setText(FrameFilter::patternsText(patterns));
     open();
 }
@@ -125,7 +138,7 @@ void FilterBar::showProblem(const QString &problem)
 
 void FilterBar::showCount()
 {
-    if (m_problem)
+    if (m_problem || !m_status)
         return;
     const qint64 all = m_filter.journal().size();
     const QString text =
@@ -137,7 +150,7 @@ void FilterBar::showCount()
 
 QString FilterBar::status() const
 {
-    return m_status->text();
+    return m_status ? m_status->text() : QString();
 }
 
 bool FilterBar::eventFilter(QObject *watched, QEvent *event)

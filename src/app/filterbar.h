@@ -19,6 +19,7 @@ class QToolButton;
 // selected in the table), or of a decoded command, or both; the log keeps every line, the filter only
 // hides. A pattern that is no line/address is shown as such and leaves the filter as it was. The bar also
 // carries the log's Pause. Closing it (Esc) clears the filter: the whole log shows again at the same place.
+// Its controls are made when it is first shown, as the find bar's are: the window starts lighter.
 class FilterBar : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     // "12 of 340 frames", or why the patterns are not taken.
     QString status() const;
 
+    void setVisible(bool visible) override;
+
 signals:
     // The bar was shown or hidden; the window gives it room below the log.
     void openChanged(bool open);
@@ -49,11 +52,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void build();
     void apply();
     void showCount();
     void showProblem(const QString &problem);
 
     LogFilter &m_filter;
+    QAction &m_pauseAction;
     SelectedKeys m_selectedKeys;
     QLineEdit *m_patterns = nullptr;
     QToolButton *m_selected = nullptr;

@@ -4,7 +4,6 @@
 #include "logbars.h"
 #include "logview.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +17,10 @@ FindBar::FindBar(const EventLog &, LogView &view, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("FindBar"));
     LogBars::setUp(*this);
+}
 
+void FindBar::build()
+{
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("FindText"));
     m_text->setPlaceholderText(QStringLiteral("Find in log"));
@@ -50,6 +52,13 @@ FindBar::FindBar(const EventLog &, LogView &view, QWidget *parent) : QWidget(par
             &FindBar::findPrevious);
 }
 
+void FindBar::setVisible(bool visible)
+{
+    if (visible && !m_text)
+        build();
+    QWidget::setVisible(visible);
+}
+
 void FindBar::open()
 {
     const bool wasOpen = !isHidden();
@@ -79,7 +88,7 @@ LogSearch FindBar::search() const
 
 QString FindBar::status() const
 {
-    return m_status->text();
+    return m_status ? m_status->text() : QString();
 }
 
 void FindBar::textChanged()
@@ -95,13 +104,13 @@ void FindBar::textChanged()
 
 void FindBar::findNext()
 {
-    if (!m_text->text().isEmpty())
+    if (m_text && !m_text->text().isEmpty())
         find(m_view.hasSelection() ? m_view.selectionStart() + 1 : m_view.topOfView(), Direction::Forward);
 }
 
 void FindBar::findPrevious()
 {
-    if (!m_text->text().isEmpty())
+    if (m_text && !m_text->text().isEmpty())
         find(m_view.hasSelection() ? m_view.selectionStart() : m_view.bottomOfView(), Direction::Backward);
 }
 
