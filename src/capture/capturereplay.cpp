@@ -125,8 +125,9 @@ void CaptureReplay::replayFrame(const CaptureFrame &frame)
                                 : QString::fromLatin1(CaptureFormat::busName(frame.busMode) + " bus");
         m_log.LogPrint(QStringLiteral("recorded on %1, %2").arg(frame.link, bus));
     }
-    const HandledFrame handled =
+    HandledFrame handled =
         handleSessionFrame(frame.payload, frame.payload.size(), frame.busMode, m_log, m_table, m_rowTlg);
+    handled.recorded = frame.time;
     ++m_frames;
     emit frameReplayed(handled);
 }

@@ -32,6 +32,11 @@ Core::Core(Frontend &frontend, const Options &options)
     // recorded.
     m_feed.setRecorder([this](const HandledFrame &frame) { recordFrame(frame); });
     connect(&m_replay, &CaptureReplay::frameReplayed, &m_feed, &LiveFeed::replayedFrame);
+    connect(&m_feed, &LiveFeed::frameShown, this, [this](const HandledFrame &frame) {
+        m_busLoad.frame(frame);
+        if (frame.busMode == BusMode::Knx)
+            m_groupValues.knxFrame(frame.payload);
+    });
     connect(&m_replay, &CaptureReplay::finished, this, [this] {
         if (m_activity.is(Activity::Replay))
             m_activity.end();
@@ -90,6 +95,9 @@ void Core::openChannel()
         return;
     takeLink();
     m_health.reset();
+    // The load of a replay gives way to the bus's own.
+    if (m_busLoad.source() == BusLoadSeries::Source::Replay)
+        m_busLoad.restart(BusLoadSeries::Source::Live);
     m_session.openClicked();
 }
 
@@ -193,6 +201,7 @@ std::optional<QString> Core::startReplay(const QString &path, ReplayPace pace)
         m_activity.end();
         return failure;
     }
+    m_busLoad.restart(BusLoadSeries::Source::Replay);
     return std::nullopt;
 }
 

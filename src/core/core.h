@@ -3,6 +3,7 @@
 #include "activitystate.h"
 #include "appstate.h"
 #include "bushealth.h"
+#include "busloadseries.h"
 #include "capturerecorder.h"
 #include "capturereplay.h"
 #include "configlink.h"
@@ -11,6 +12,7 @@
 #include "eventlog.h"
 #include "firmwareupdate.h"
 #include "gatewaylink.h"
+#include "groupvalues.h"
 #include "linkwatch.h"
 #include "liveclock.h"
 #include "livefeed.h"
@@ -34,7 +36,8 @@ class Frontend;
 //
 // The road of a telegram: the link (serial or UDP) fills its receive buffer; the receive loop's tick takes
 // a frame, logs it and hands it to the decoder of the bus, which writes the device table and the telegram
-// store; the live feed takes what the decoder found to the bus health, the row activity and the recorder.
+// store; the live feed takes what the decoder found to the bus health, the row activity and the recorder,
+// and the frame to the bus load's series and to the group values that the rows' tooltips read.
 // A replayed capture takes the same road from the replay. A click on a command cell goes the other way:
 // the device commands send the row's learned telegram over the link.
 //
@@ -128,6 +131,9 @@ public:
     BusHealth &busHealth() { return m_health; }
     const BusHealth &busHealth() const { return m_health; }
     RowActivity &rowActivity() { return m_rowActivity; }
+    const BusLoadSeries &busLoad() const { return m_busLoad; }
+    GroupValues &groupValues() { return m_groupValues; }
+    const GroupValues &groupValues() const { return m_groupValues; }
     LiveFeed &liveFeed() { return m_feed; }
     LinkWatch &linkWatch() { return m_watch; }
     CaptureRecorder &recorder() { return m_recorder; }
@@ -158,6 +164,8 @@ private:
     LiveClock m_clock;
     BusHealth m_health{m_clock};
     RowActivity m_rowActivity{m_clock};
+    BusLoadSeries m_busLoad{m_clock};
+    GroupValues m_groupValues;
     LiveFeed m_feed;
     LinkWatch m_watch;
     CaptureRecorder m_recorder;

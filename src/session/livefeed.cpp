@@ -30,4 +30,5 @@ void LiveFeed::show(const HandledFrame &frame)
         m_activity.telegram(row.row);
     if (!frame.decoded.isEmpty())
         emit rowsLit();
+    emit frameShown(frame);
 }

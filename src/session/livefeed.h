@@ -30,6 +30,8 @@ public:
 signals:
     // A frame lit one or more rows: the view repaints their glow.
     void rowsLit();
+    // Every frame, live or replayed, once the health and the rows have taken it.
+    void frameShown(const HandledFrame &frame);
 
 private:
     void liveFrame(const HandledFrame &frame);

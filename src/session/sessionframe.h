@@ -5,6 +5,7 @@
 #include "decodedframe.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 class DeviceTable;
 class EventLog;
@@ -19,6 +20,7 @@ struct HandledFrame
     qint64 announced = 0;               // what its length byte announced
     CheckBytes::Verdict checkByte = CheckBytes::Verdict::None;
     DecodedFrame decoded; // the rows it updated and what it said to each
+    QDateTime recorded;   // a replayed frame's time in its capture; none for a frame read now
 
     // It ended before the length its length byte announced (what came of it was handled as it is).
     bool isCut() const { return payload.size() < announced; }
