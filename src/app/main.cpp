@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,6 +20,14 @@ bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+void saveScreenshot(QWidget &window, const QString &file)
+{
+    if (window.grab().save(file))
+        std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(file));
+    else
+        std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(file));
 }
 
 } // namespace
@@ -49,7 +59,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Keep the settings in <file> instead of the user's store."), QStringLiteral("file"));
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the window to <file> before quitting."), QStringLiteral("file"));
+        QStringLiteral(
+            "Save a picture of the window to <file> before quitting, and of each other window "
+            "open then beside it (<file> with the window's name added, e.g. ponteva-BusLoad.png)."),
+        QStringLiteral("file"));
     const QCommandLineOption quitOption(
         QStringLiteral("quit-after"), QStringLiteral("Quit after <seconds> (default: 5 without a display)."),
         QStringLiteral("seconds"));
@@ -93,10 +106,13 @@ int main(int argc, char *argv[])
     const bool printLog = parser.isSet(printLogOption) || headless;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         if (!screenshot.isEmpty()) {
-            if (window.grab().save(screenshot))
-                std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(screenshot));
-            else
-                std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(screenshot));
+            saveScreenshot(window, screenshot);
+            const QFileInfo info(screenshot);
+            for (QWidget *other : QApplication::topLevelWidgets()) {
+                if (other != &window && other->isVisible() && !other->objectName().isEmpty())
+                    saveScreenshot(*other, info.dir().filePath(info.completeBaseName() + u'-' +
+                                                               other->objectName() + u'.' + info.suffix()));
+            }
         }
         if (printLog) {
             const QByteArray text = window.core().log().toBytes();

@@ -4,10 +4,12 @@
 #include "core.h"
 #include "datafileactions.h"
 #include "frontend.h"
+#include "nameimportactions.h"
 #include "printrun.h"
 
 #include <QMainWindow>
 
+class BusLoadWindow;
 class BusStatusBar;
 class FindBar;
 class RowHighlighter;
@@ -63,6 +65,8 @@ public:
     void setReconnect(bool on);
 
     BusStatusBar *busStatusBar() { return m_statusBar; }
+    // View > "Bus load": the chart's window, made the first time.
+    void showBusLoad();
 
     static QString aboutText();
     // Twips (1/1440 inch) to pixels at the screen's logical resolution.
@@ -103,6 +107,7 @@ private:
     DataFileActions m_dataFile{m_settings, m_prompts, m_core.table(), m_core.log()};
     PrintRun m_printRun{m_settings, m_prompts};
     BusCaptureActions m_busCapture{m_settings, m_prompts, m_core};
+    NameImportActions m_nameImport{m_settings, m_prompts, m_core};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
@@ -123,6 +128,7 @@ private:
     BusStatusBar *m_statusBar = nullptr;
     FirmwareProgress *m_firmwareProgress = nullptr;
     FirmwareActions *m_firmwareActions = nullptr;
+    BusLoadWindow *m_busLoad = nullptr;
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
