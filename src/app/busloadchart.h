@@ -8,6 +8,10 @@
 // bottom, the count up the left and, for KNX, the share of the line's 50 a second up the right with the
 // line's capacity as a dashed line where the scale reaches it; each peak marked with its count and time.
 // The seconds before the series began are shaded.
+//
+// Drawn with QPainter rather than Qt Charts: for Qt 6 that module is offered under the GPL 3 only (Debian's
+// qt6-charts-dev says GPL-3+), which would bind every copy of the tool to the GPL 3 and bring the OpenGL
+// libraries along, for one fixed chart that takes a page of painting.
 class BusLoadChart : public QWidget
 {
     Q_OBJECT
