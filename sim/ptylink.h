@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arrivalclock.h"
 #include "peersession.h"
 #include "ptytermios.h"
 #include "wirequeue.h"
@@ -100,10 +101,12 @@ private:
     QByteArray m_pending; // accepted for sending, not yet taken by the terminal
     bool m_dropping = false;
     std::optional<ToolLine> m_reportedLine; // the last wrong settings reported
+    bool m_toolSeenRaw = false;             // the tool's side was raw at some look since it opened
     QTimer m_retry;
     QElapsedTimer m_clock;
     QTimer m_wireTimer;
     WireQueue m_toToolWire;
     WireQueue m_toGatewayWire;
+    ArrivalClock m_arrival;     // beats on the wire's tick while the tool has the port open
     LineSettings m_toolSending; // the tool's side as last seen while its bytes crossed
 };
