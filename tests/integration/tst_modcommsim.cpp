@@ -32,7 +32,7 @@ private slots:
     {
         QFETCH(int, commands);
         QFETCH(bool, bytewise);
-        SimProcess sim(SimProcess::Links::UdpAndPty, {"--wire-time", "--boot-pty"});
+        SimProcess sim(SimProcess::Links::UdpAndPty, {});
         QVERIFY(sim.start());
         ModComm comm;
         comm.setDevicePath(1, sim.ptyPath);
