@@ -2,7 +2,18 @@
 
 #include <QTest>
 
-// Where a reply ends and the frames after it begin, within the bytes of one wait.
+namespace {
+
+// A one-byte KNX group write (9 bytes), one with a 2-byte value (10: its length byte is LF) and one with a
+// 4-byte value (13: CR), each framed as the gateway forwards it.
+const QByteArray nine = QByteArray::fromHex("09BC11010B13E100812B");
+const QByteArray ten = QByteArray::fromHex("0ABC11010D02E2008001F4");
+const QByteArray thirteen = QByteArray::fromHex("0DBC11010D07E40080000003E8AA");
+
+} // namespace
+
+// Where a reply ends and the frames after it begin, and where the frames ahead of a reply end, within the
+// bytes of one wait.
 class TestGatewayReply : public QObject
 {
     Q_OBJECT
@@ -13,12 +24,6 @@ private slots:
         QTest::addColumn<QByteArray>("wait");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("frames");
-
-        // A one-byte KNX group write (9 bytes), one with a 2-byte value (10: its length byte is LF) and
-        // one with a 4-byte value (13: CR).
-        const QByteArray nine = QByteArray::fromHex("09BC11010B13E100812B");
-        const QByteArray ten = QByteArray::fromHex("0ABC11010D02E2008001F4");
-        const QByteArray thirteen = QByteArray::fromHex("0DBC11010D07E40080000003E8AA");
 
         const struct
         {
@@ -65,9 +70,6 @@ private slots:
         QTest::addColumn<qsizetype>("frames");
         QTest::addColumn<bool>("replyFollows");
 
-        const QByteArray nine = QByteArray::fromHex("09BC11010B13E100812B");
-        const QByteArray ten = QByteArray::fromHex("0ABC11010D02E2008001F4");            // length byte LF
-        const QByteArray thirteen = QByteArray::fromHex("0DBC11010D07E40080000003E8AA"); // CR
         const QByteArray scs = QByteArray::fromHex("07A83100120023A3");
         const QByteArray empty(1, '\0');
         // The longest frame a length byte below 0x20 can announce.
