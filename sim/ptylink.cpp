@@ -2,6 +2,7 @@
 
 #include "simlog.h"
 #include "simoptions.h"
+#include "terminalecho.h"
 #include "transcript.h"
 
 #include <QFile>
@@ -85,6 +86,7 @@ void PtyLink::destroyTerminal()
     m_dropping = false;
     m_reportedLine.reset();
     m_toolSeenRaw = false;
+    m_recentToTool.clear();
 }
 
 bool PtyLink::open(QString *error)
@@ -249,6 +251,7 @@ void PtyLink::readOpenCloseEvents()
                 m_toToolWire.clear();
                 m_arrival.stop();
                 m_toolSeenRaw = false;
+                m_recentToTool.clear();
                 // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
                 // (unless sticky: the gateway cannot tell, and goes on).
                 m_transcript.note(Name, QStringLiteral("port closed"));
@@ -308,6 +311,12 @@ bool PtyLink::readToolBytes(bool portClosed)
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
         const QByteArray bytes(buffer, n);
+        if (closingEcho(bytes)) {
+            m_transcript.note(Name, QStringLiteral("%1 byte(s) of the terminal's echo as the port closes: %2")
+                                        .arg(n)
+                                        .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+            return true;
+        }
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
         const auto line = portClosed ? std::nullopt : toolLine(true);
         if (line)
@@ -331,6 +340,14 @@ bool PtyLink::readToolBytes(bool portClosed)
     m_readNotifier->setEnabled(false);
     m_retry.start(RetryAfter);
     return false;
+}
+
+bool PtyLink::closingEcho(QByteArrayView bytes)
+{
+    if (!m_toolSeenRaw)
+        return false;
+    const auto line = toolLine(false);
+    return line && line->processing.contains(QLatin1String("echo")) && couldBeEcho(bytes, m_recentToTool);
 }
 
 void PtyLink::writeOut(const QByteArray &gatewayBytes)
@@ -436,6 +453,9 @@ void PtyLink::flushPending()
     while (!m_pending.isEmpty() && present()) {
         const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
         if (n > 0) {
+            m_recentToTool.append(m_pending.constData(), n);
+            if (m_recentToTool.size() > MaxUnread)
+                m_recentToTool.remove(0, m_recentToTool.size() - MaxUnread);
             m_pending.remove(0, n);
             continue;
         }

@@ -68,6 +68,9 @@ private:
     // One chunk of what the tool wrote, handed to the current peer; false when nothing was there. Once the
     // port is closed, what is left was written at the settings before the close.
     bool readToolBytes(bool portClosed = false);
+    // Once the tool's close has restored the settings after boot, and until the close itself shows, the
+    // tool's side of the terminal echoes what still reached it: bytes the tool never sent.
+    bool closingEcho(QByteArrayView bytes);
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);
@@ -102,6 +105,7 @@ private:
     bool m_dropping = false;
     std::optional<ToolLine> m_reportedLine; // the last wrong settings reported
     bool m_toolSeenRaw = false;             // the tool's side was raw at some look since it opened
+    QByteArray m_recentToTool;              // the last bytes that went into the terminal, for its echo
     QTimer m_retry;
     QElapsedTimer m_clock;
     QTimer m_wireTimer;
