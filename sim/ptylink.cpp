@@ -311,14 +311,16 @@ bool PtyLink::readToolBytes(bool portClosed)
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
         const QByteArray bytes(buffer, n);
-        if (closingEcho(bytes)) {
+        const bool closing = echoesAgain();
+        if (closing && couldBeEcho(bytes, m_recentToTool)) {
             m_transcript.note(Name, QStringLiteral("%1 byte(s) of the terminal's echo as the port closes: %2")
                                         .arg(n)
                                         .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
             return true;
         }
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
-        const auto line = portClosed ? std::nullopt : toolLine(true);
+        // Bytes read as the port closes were written before, at the settings seen last.
+        const auto line = portClosed || closing ? std::nullopt : toolLine(true);
         if (line)
             m_toolSending = line->sending;
         if (!m_options.lenient && m_toolSending.rtsCts) {
@@ -342,12 +344,12 @@ bool PtyLink::readToolBytes(bool portClosed)
     return false;
 }
 
-bool PtyLink::closingEcho(QByteArrayView bytes)
+bool PtyLink::echoesAgain()
 {
     if (!m_toolSeenRaw)
         return false;
     const auto line = toolLine(false);
-    return line && line->processing.contains(QLatin1String("echo")) && couldBeEcho(bytes, m_recentToTool);
+    return line && line->processing.contains(QLatin1String("echo"));
 }
 
 void PtyLink::writeOut(const QByteArray &gatewayBytes)

@@ -68,9 +68,10 @@ private:
     // One chunk of what the tool wrote, handed to the current peer; false when nothing was there. Once the
     // port is closed, what is left was written at the settings before the close.
     bool readToolBytes(bool portClosed = false);
-    // Once the tool's close has restored the settings after boot, and until the close itself shows, the
-    // tool's side of the terminal echoes what still reached it: bytes the tool never sent.
-    bool closingEcho(QByteArrayView bytes);
+    // Whether the tool's side, seen raw since it opened, echoes again: its close has restored the settings
+    // after boot, and the close itself may not show yet. Until it does, what the tool wrote before comes at
+    // the settings seen last, and the terminal echoes what still reaches it: bytes the tool never sent.
+    bool echoesAgain();
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);

@@ -418,6 +418,9 @@ private slots:
             QVERIFY(openPort(port, link));
             port.write(QByteArray("@MX").repeated(100));
             QVERIFY(port.waitForBytesWritten(WaitMs));
+            // The first answer shows that the gateway has read them: a simulator held up until the port had
+            // closed could not tell when they were written.
+            QVERIFY(!readUntil(port, 1).isEmpty());
             QTest::qWait(waitBeforeClose);
             port.close();
         }
