@@ -1,16 +1,11 @@
 #include "datafileactions.h"
 
-#include "chosenfolder.h"
 #include "datafile.h"
 #include "eventlog.h"
 #include "prompts.h"
-#include "settings.h"
+#include "savefileprompt.h"
 
 #include <QDir>
-
-namespace {
-const QString dataDirKey = QStringLiteral("DataDir");
-}
 
 DataFileActions::DataFileActions(Settings &settings, Prompts &prompts, DeviceTable &table, EventLog &log)
     : m_settings(settings), m_prompts(prompts), m_table(table), m_log(log)
@@ -22,16 +17,12 @@ QString DataFileActions::chooseFile(QWidget *parent, Purpose purpose)
     // Two blanks after the first word, as the operator has always seen them.
     question.title =
         purpose == Purpose::Save ? QStringLiteral("Save  DATA file") : QStringLiteral("Load  DATA file");
-    question.folder = m_settings.value(dataDirKey);
     question.defaultSuffix = QStringLiteral("txt");
     question.filter = QStringLiteral("*.txt");
     // Another file is not replaced without the usual question.
     question.confirmOverwrite = purpose == Purpose::Save;
-    const QString path = purpose == Purpose::Save ? m_prompts.saveFileName(parent, question)
-                                                  : m_prompts.openFileName(parent, question);
-    if (!path.isEmpty())
-        m_settings.setValue(dataDirKey, chosenFolder(path));
-    return path;
+    return purpose == Purpose::Save ? askSaveFile(parent, m_settings, m_prompts, Folder::Data, question)
+                                    : askOpenFile(parent, m_settings, m_prompts, Folder::Data, question);
 }
 
 bool DataFileActions::save(QWidget *parent)

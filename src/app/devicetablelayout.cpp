@@ -1,6 +1,6 @@
 #include "devicetablelayout.h"
 
-#include "devicetable.h"
+#include "devicecolumns.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -35,28 +35,6 @@ QFont fontOrFallback(std::initializer_list<const char *> families, QFontDatabase
 
 } // namespace
 
-QStringList titles()
-{
-    return {QStringLiteral("Line"),   QStringLiteral("Adrs"),        QStringLiteral("Sub"),
-            QStringLiteral("Tipo "),  QStringLiteral("Device name"), QStringLiteral("last cmd"),
-            QStringLiteral("Status"), QStringLiteral("CLK "),        QStringLiteral("  COM"),
-            QStringLiteral("MANDS"),  QStringLiteral("    "),        QStringLiteral("maxP")};
-}
-
-QList<ColumnFormat> parseFormat(const QString &format)
-{
-    QList<ColumnFormat> columns;
-    for (const QString &piece : format.split(u'|')) {
-        ColumnFormat column{Qt::AlignLeft, piece};
-        if (piece.startsWith(u'>') || piece.startsWith(u'<')) {
-            column.alignment = piece.startsWith(u'>') ? Qt::AlignRight : Qt::AlignLeft;
-            column.placeholder = piece.mid(1);
-        }
-        columns.append(column);
-    }
-    return columns;
-}
-
 QFont measureFont()
 {
     // Arial and Liberation Sans have the metrics closest to the grid's original font.
@@ -70,29 +48,14 @@ QFont cellFont()
     return fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
 }
 
-void apply(DeviceTable &table, QTableView &view)
+void apply(QTableView &view)
 {
-    view.hide();
-    table.setRow(0);
-
-    const QList<ColumnFormat> columns = parseFormat(QLatin1String(formatString));
-    view.setFont(measureFont());
-    table.setCols(int(columns.size()));
+    const QList<DeviceColumns::ColumnFormat> columns =
+        DeviceColumns::parseFormat(QLatin1String(DeviceColumns::formatString));
     QHeaderView *header = view.horizontalHeader();
     header->setMinimumSectionSize(1);
-    for (int col = 0; col < columns.size(); ++col)
-        table.setColumnAlignment(col, columns[col].alignment);
-
-    view.show();
-    table.setRows(1);
-    table.clearTexts();
-
     view.setFont(cellFont());
     header->setFont(cellFont());
-    table.setRow(0);
-    const QStringList names = titles();
-    for (int col = 0; col < names.size() && col < table.cols(); ++col)
-        table.setText(0, col, names[col]);
 
     // The placeholders were measured for a narrow proportional font, and several are narrower than their
     // titles: each column is as wide as its placeholder in either font, and at least as wide as the header

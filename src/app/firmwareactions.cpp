@@ -1,34 +1,28 @@
 #include "firmwareactions.h"
 
-#include "chosenfolder.h"
+#include "core.h"
 #include "firmwareprogress.h"
-#include "firmwareupdate.h"
 #include "prompts.h"
-#include "settings.h"
+#include "savefileprompt.h"
 
-#include <QAction>
 #include <QTimer>
 #include <QWidget>
 
-namespace {
-const QString firmDirKey = QStringLiteral("FirmDir");
-}
-
-FirmwareActions::FirmwareActions(QWidget *window, Settings &settings, Prompts &prompts,
-                                 FirmwareUpdate &update, FirmwareProgress &progress)
-    : QObject(window), m_window(window), m_settings(settings), m_prompts(prompts), m_update(update),
+FirmwareActions::FirmwareActions(QWidget *window, Settings &settings, Prompts &prompts, Core &core,
+                                 FirmwareProgress &progress)
+    : QObject(window), m_window(window), m_settings(settings), m_prompts(prompts), m_core(core),
       m_progress(progress)
 {
+    FirmwareUpdate &update = m_core.firmwareUpdate();
     m_progress.hide();
-    connect(&m_update, &FirmwareUpdate::started, this, [this](int blocksToSend) {
+    connect(&update, &FirmwareUpdate::started, this, [this](int blocksToSend) {
         m_progress.setProgress(0, blocksToSend);
         m_progress.show();
     });
-    connect(&m_update, &FirmwareUpdate::progress, &m_progress, &FirmwareProgress::setProgress);
-    connect(&m_progress, &FirmwareProgress::cancelClicked, &m_update, &FirmwareUpdate::cancel);
-    connect(&m_update, &FirmwareUpdate::finished, this, [this](FirmwareTransfer::Outcome outcome) {
+    connect(&update, &FirmwareUpdate::progress, &m_progress, &FirmwareProgress::setProgress);
+    connect(&m_progress, &FirmwareProgress::cancelClicked, this, [this] { m_core.cancelFirmwareUpdate(); });
+    connect(&update, &FirmwareUpdate::finished, this, [this](FirmwareTransfer::Outcome outcome) {
         m_progress.hide();
-        setRunning(false);
         if (outcome != FirmwareTransfer::Outcome::GaveUp)
             return;
         // The update ends inside the receive loop's tick: the box waits until that is over.
@@ -42,44 +36,20 @@ FirmwareActions::FirmwareActions(QWidget *window, Settings &settings, Prompts &p
     });
 }
 
-void FirmwareActions::lockWhileRunning(const QList<QWidget *> &widgets, const QList<QAction *> &actions)
-{
-    m_lockedWidgets = widgets;
-    m_lockedActions = actions;
-}
-
 void FirmwareActions::firmwareClicked()
 {
     // The button is disabled while an update runs; the update refuses a second one all the same.
-    if (m_update.busy()) {
-        m_update.run(QString(), {});
+    if (m_core.firmwareUpdate().busy()) {
+        m_core.updateFirmware(QString(), {});
         return;
     }
     Prompts::FileQuestion question;
     // The blanks as the operator has always seen them.
     question.title = QStringLiteral("Open  FLASH   bin file");
-    question.folder = m_settings.value(firmDirKey);
     question.defaultSuffix = QStringLiteral("hex");
     question.filter = QStringLiteral("*.hex");
-    const QString path = m_prompts.openFileName(m_window, question);
+    const QString path = askOpenFile(m_window, m_settings, m_prompts, Folder::Firmware, question);
     if (path.isEmpty())
         return;
-    m_settings.setValue(firmDirKey, chosenFolder(path));
-
-    setRunning(true);
-    const FirmwareUpdate::Result result =
-        m_update.run(path, [this](const QString &text) { return m_prompts.confirm(m_window, text); });
-    if (result != FirmwareUpdate::Result::Started)
-        setRunning(false);
-}
-
-void FirmwareActions::setRunning(bool running)
-{
-    if (running == m_running)
-        return;
-    m_running = running;
-    for (QWidget *widget : std::as_const(m_lockedWidgets))
-        widget->setEnabled(!running);
-    for (QAction *action : std::as_const(m_lockedActions))
-        action->setEnabled(!running);
+    m_core.updateFirmware(path, [this](const QString &text) { return m_prompts.confirm(m_window, text); });
 }

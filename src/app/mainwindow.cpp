@@ -11,6 +11,7 @@
 #include "logfile.h"
 #include "logprinter.h"
 #include "logview.h"
+#include "modcomm.h"
 #include "prompts.h"
 #include "rowhighlighter.h"
 #include "savefileprompt.h"
@@ -46,11 +47,12 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
 };
 
-// Passes the operator's typing in the device table to the table; navigation keys stay with the view.
+// Passes the operator's typing in the device table to the table, for the cell the view has current;
+// navigation keys stay with the view.
 class GridKeys : public QObject
 {
 public:
-    GridKeys(DeviceTable &table, QObject *parent) : QObject(parent), m_table(table) {}
+    GridKeys(DeviceTable &table, QTableView &view) : QObject(&view), m_table(table), m_view(view) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -62,12 +64,15 @@ protected:
         if (text.size() != 1 || text[0].unicode() > 0xFF || key->key() == Qt::Key_Tab ||
             key->key() == Qt::Key_Backtab || key->matches(QKeySequence::Copy))
             return QObject::eventFilter(watched, event);
-        m_table.typeKey(text[0].unicode());
+        const QModelIndex current = m_view.currentIndex();
+        if (current.isValid())
+            m_table.typeKey(current.row() + 1, current.column(), text[0].unicode());
         return true;
     }
 
 private:
     DeviceTable &m_table;
+    QTableView &m_view;
 };
 
 // The captions were made for a narrow bitmap font: where the fallback font is wider, the caption's font
@@ -121,21 +126,22 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 } // namespace
 
-MainWindow::MainWindow(Settings &settings, Prompts &prompts, QWidget *parent)
-    : QMainWindow(parent), m_settings(settings), m_prompts(prompts)
+MainWindow::MainWindow(Settings &settings, Prompts &prompts, const Core::Options &options, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings), m_prompts(prompts), m_core(*this, options)
 {
     setObjectName(QStringLiteral("frmPonteva"));
     setWindowTitle(captionIdle);
-    m_rowTlg.follow(m_table);
     // The window's controls use the grid's proportional font, the log the fixed one.
     setFont(DeviceTableLayout::measureFont());
     createControls();
+    connectControls();
     createMenus();
     createLogMenus();
     createCaptureMenus();
     createLiveView();
     createHelpMenu();
-    lockWhileFirmwareRuns();
+    connect(&m_core.activity(), &ActivityState::changed, this, &MainWindow::showActivity);
+    connect(&m_core.activity(), &ActivityState::exchangingChanged, this, &MainWindow::showActivity);
     startUp();
 }
 
@@ -147,29 +153,24 @@ void MainWindow::createControls()
 
     m_grid = new QTableView(client);
     m_grid->setObjectName(QStringLiteral("Griglia1"));
-    m_grid->setModel(&m_table);
+    m_grid->setModel(&m_core.table());
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setWordWrap(false);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setSectionsClickable(false);
-    m_grid->installEventFilter(new GridKeys(m_table, m_grid));
+    m_grid->installEventFilter(new GridKeys(m_core.table(), *m_grid));
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &index) {
-                if (m_syncingCell || !index.isValid())
-                    return;
-                m_syncingCell = true;
-                m_table.setRow(index.row() + 1);
-                m_table.setCol(index.column());
-                m_syncingCell = false;
+                if (index.isValid())
+                    m_core.table().enterCell(index.row() + 1, index.column());
             });
-    connect(&m_table, &DeviceTable::currentCellChanged, this, &MainWindow::syncCurrentCell);
 
-    m_rich = new LogView(m_log, client);
+    m_rich = new LogView(m_core.log(), client);
     m_rich->setObjectName(QStringLiteral("Rich"));
     m_rich->setFont(DeviceTableLayout::cellFont());
-    m_findBar = new FindBar(m_log, *m_rich, client);
+    m_findBar = new FindBar(m_core.log(), *m_rich, client);
     m_findBar->hide();
     connect(m_findBar, &FindBar::openChanged, this, &MainWindow::placeControls);
 
@@ -195,46 +196,33 @@ void MainWindow::createControls()
     m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
     m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
     m_checkTapPct->setAutoFillBackground(true);
-    m_tapPct.setBox(m_checkTapPct);
 
     m_firmwareProgress = new FirmwareProgress(client);
-    m_firmwareActions =
-        new FirmwareActions(this, m_settings, m_prompts, m_firmwareUpdate, *m_firmwareProgress);
+    m_firmwareActions = new FirmwareActions(this, m_settings, m_prompts, m_core, *m_firmwareProgress);
 
     m_closeb->hide();
     m_udpFrame->hide();
+}
 
+void MainWindow::connectControls()
+{
     connect(m_udpText, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_link.setGatewayAddress(text);
-        m_settings.setValue(QStringLiteral("UDP_IP4"), text);
+        m_core.setGatewayAddress(text);
+        m_settings.setGatewayAddress(text);
         showAddressCheck(text);
     });
+    connect(m_checkTapPct, &QCheckBox::toggled, &m_core.tapPct(), &TapPctSetting::setTicked);
+    connect(&m_core.tapPct(), &TapPctSetting::changed, m_checkTapPct, &QCheckBox::setChecked);
     connect(m_cmdAbout, &QPushButton::clicked, this, &MainWindow::showAbout);
-    // The operator taking the link ends any reconnecting first, so that no ping holds the port.
-    connect(m_query, &QPushButton::clicked, this, [this] {
-        m_watch.stopRetrying();
-        m_session.queryClicked();
-    });
-    connect(m_openb, &QPushButton::clicked, this, [this] {
-        m_watch.stopRetrying();
-        if (m_state.linkMode == LinkMode::Idle)
-            m_health.reset();
-        m_session.openClicked();
-    });
-    connect(m_closeb, &QPushButton::clicked, this, [this] { m_session.closeClicked(); });
-    connect(m_serMonitor, &QPushButton::clicked, this, [this] {
-        m_watch.stopRetrying();
-        m_monitor.serMonitorClicked();
-    });
-    connect(m_firmware, &QPushButton::clicked, m_firmwareActions, [this] {
-        m_watch.stopRetrying();
-        m_firmwareActions->firmwareClicked();
-    });
-    connect(m_rich, &LogView::keyTyped, this, [this](char code) { m_monitor.keyTyped(code); });
+    connect(m_query, &QPushButton::clicked, this, [this] { m_core.queryFirmware(); });
+    connect(m_openb, &QPushButton::clicked, this, [this] { m_core.openChannel(); });
+    connect(m_closeb, &QPushButton::clicked, this, [this] { m_core.closeChannel(); });
+    connect(m_serMonitor, &QPushButton::clicked, this, [this] { m_core.toggleMonitor(); });
+    connect(m_firmware, &QPushButton::clicked, m_firmwareActions, &FirmwareActions::firmwareClicked);
+    connect(m_rich, &LogView::keyTyped, this, [this](char code) { m_core.typeToGateway(code); });
     // The row and column clicked, not the table's current cell, which the decoders move meanwhile.
     connect(m_grid, &QTableView::clicked, this,
-            [this](const QModelIndex &index) { m_commands.cellClicked(index.row() + 1, index.column()); });
-    m_commands.setBeforeSend([this] { m_loop.handleReceived(); });
+            [this](const QModelIndex &index) { m_core.clickCell(index.row() + 1, index.column()); });
     connect(m_printLog, &QPushButton::clicked, this, &MainWindow::printLog);
     connect(m_print, &QPushButton::clicked, this, &MainWindow::printGrid);
     // The last window closing ends the tool, after closeEvent has asked what would be lost.
@@ -283,17 +271,17 @@ void MainWindow::createMenus()
         if (m_dataFile.mayDropTable(this,
                                     QStringLiteral("The device table has changes that are not saved. "
                                                    "Save them before the gateway's table replaces it?")))
-            m_configLink.startDownload(m_udpText->text());
+            m_core.download();
     });
     addEntry(file, "UploadMenu", QStringLiteral("&Upload data"), [this] {
-        const int rows = m_table.rows() - 1;
+        const int rows = m_core.table().rows() - 1;
         if (m_prompts.confirm(this,
                               QStringLiteral("Send %1 %2 to the gateway at %3? Its device table will be "
                                              "replaced.")
                                   .arg(rows)
                                   .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-                                  .arg(m_udpText->text())))
-            m_configLink.startUpload(m_udpText->text());
+                                  .arg(m_core.gatewayAddress())))
+            m_core.upload();
     });
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("&System"));
@@ -302,31 +290,15 @@ void MainWindow::createMenus()
     const auto setClock = [this](int megahertz, const QByteArray &command) {
         if (m_prompts.confirm(this,
                               QStringLiteral("Change the processor clock of the gateway at %1 to %2 MHz?")
-                                  .arg(m_udpText->text())
+                                  .arg(m_core.gatewayAddress())
                                   .arg(megahertz)))
-            m_configLink.startSetup(m_udpText->text(), command);
+            m_core.setClock(command);
     };
     addEntry(system, "Speed80Menu", QStringLiteral("&80Mhz"),
              [setClock] { setClock(80, ConfigMessages::setup80); });
     addEntry(system, "Speed160Menu", QStringLiteral("&160Mhz"),
              [setClock] { setClock(160, ConfigMessages::setup160); });
 }
-
-void MainWindow::lockWhileFirmwareRuns()
-{
-    // What would use the gateway's link or the configuration link, or switch the channel under the update.
-    QList<QAction *> actions;
-    for (const char *name :
-         {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu", "SerialDevicesMenu", "ReplayBusMenu"})
-        actions.append(menuBar()->findChild<QAction *>(QLatin1String(name)));
-    actions += m_channelActions;
-    m_firmwareActions->lockWhileRunning({m_openb, m_firmware, m_query, m_serMonitor}, actions);
-}
-
-namespace {
-const QString timestampsKey = QStringLiteral("Timestamps");
-const QString logFolderKey = QStringLiteral("LogDir");
-} // namespace
 
 void MainWindow::createLogMenus()
 {
@@ -342,8 +314,8 @@ void MainWindow::createLogMenus()
     timestamps->setObjectName(QStringLiteral("TimestampsMenu"));
     timestamps->setCheckable(true);
     // Before start-up writes its first line.
-    timestamps->setChecked(m_settings.value(timestampsKey) == QLatin1String("1"));
-    m_log.setTimestamps(timestamps->isChecked());
+    timestamps->setChecked(m_settings.timestamps());
+    m_core.log().setTimestamps(timestamps->isChecked());
     connect(timestamps, &QAction::toggled, this, &MainWindow::setTimestamps);
     QAction *find = view->addAction(QStringLiteral("&Find in log..."));
     find->setObjectName(QStringLiteral("FindMenu"));
@@ -354,8 +326,7 @@ void MainWindow::createLogMenus()
 void MainWindow::createCaptureMenus()
 {
     QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("FILE"));
-    const auto addToggle = [this, file](const char *name, const QString &caption, auto handler,
-                                        auto changed) {
+    const auto addToggle = [this, file](const char *name, const QString &caption, auto handler) {
         QAction *action = file->addAction(caption);
         action->setObjectName(QLatin1String(name));
         // Checked while it runs; the check follows what runs, not the click.
@@ -364,44 +335,25 @@ void MainWindow::createCaptureMenus()
             action->setChecked(!action->isChecked());
             (m_busCapture.*handler)(this);
         });
-        connect(&m_busCapture, changed, action, &QAction::setChecked);
+        return action;
     };
-    addToggle("RecordBusMenu", QStringLiteral("Record &bus..."), &BusCaptureActions::recordClicked,
-              &BusCaptureActions::recordingChanged);
-    addToggle("ReplayBusMenu", QStringLiteral("Re&play bus..."), &BusCaptureActions::replayClicked,
-              &BusCaptureActions::replayingChanged);
-    // What would use the link, the log or the table beside a replay waits for its end.
-    connect(&m_busCapture, &BusCaptureActions::replayingChanged, this, [this](bool on) {
-        for (QPushButton *button : {m_openb, m_firmware, m_query, m_serMonitor})
-            button->setEnabled(!on);
-    });
+    QAction *record =
+        addToggle("RecordBusMenu", QStringLiteral("Record &bus..."), &BusCaptureActions::recordClicked);
+    connect(&m_core, &Core::recordingChanged, record, &QAction::setChecked);
+    addToggle("ReplayBusMenu", QStringLiteral("Re&play bus..."), &BusCaptureActions::replayClicked);
 }
-
-namespace {
-const QString reconnectKey = QStringLiteral("Reconnect");
-} // namespace
 
 void MainWindow::createLiveView()
 {
     // The bus may write the table every tick; the grid need not repaint faster than the screen shows.
-    m_table.setChangeInterval(DeviceTableLayout::changeInterval(screen()));
-    m_watch.watchMonitor(m_monitor);
-    m_highlighter = new RowHighlighter(*m_grid, m_table, m_activity);
-    connect(&m_loop, &ReceiveLoop::frameHandled, m_highlighter, &RowHighlighter::rowLit);
-    // What was learned for a row number does not belong to another table's row of that number.
-    connect(&m_table, &QAbstractItemModel::modelReset, this, [this] { m_activity.clear(); });
-    connect(&m_table, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int first) { m_activity.removeFrom(first + 1); });
-
-    m_statusBar = new BusStatusBar(*statusBar(), m_state, m_health, m_link, &m_watch);
+    m_core.table().setChangeInterval(DeviceTableLayout::changeInterval(screen()));
+    m_highlighter = new RowHighlighter(*m_grid, m_core.table(), m_core.rowActivity());
+    connect(&m_core.liveFeed(), &LiveFeed::rowsLit, m_highlighter, &RowHighlighter::rowLit);
     // A row's Line and Adrs are a group address on the bus the gateway serves or last reported.
-    m_highlighter->setKnx([this] {
-        return m_state.busMode == BusMode::Knx ||
-               (m_state.busMode == BusMode::Unknown && m_statusBar->lastBus() == BusMode::Knx);
-    });
-    m_statusBar->setActivity({[this] { return m_firmwareUpdate.busy(); },
-                              [this] { return m_busCapture.replaying(); },
-                              [this] { return m_busCapture.recording(); }});
+    m_highlighter->setKnx([this] { return m_core.lastBus() == BusMode::Knx; });
+
+    m_statusBar = new BusStatusBar(*statusBar(), m_core);
+    connect(&m_core, &Core::recordingChanged, m_statusBar, &BusStatusBar::refresh);
     statusBar()->setSizeGripEnabled(false);
 
     QMenu *comm = menuBar()->findChild<QMenu *>(QStringLiteral("Comm"));
@@ -410,10 +362,9 @@ void MainWindow::createLiveView()
     reconnect->setObjectName(QStringLiteral("ReconnectMenu"));
     reconnect->setCheckable(true);
     // On unless the operator has turned it off.
-    reconnect->setChecked(m_settings.value(reconnectKey) != QLatin1String("0"));
-    m_watch.setReconnect(reconnect->isChecked());
+    reconnect->setChecked(m_settings.reconnect());
+    m_core.setReconnect(reconnect->isChecked());
     connect(reconnect, &QAction::toggled, this, &MainWindow::setReconnect);
-    connect(&m_watch, &LinkWatch::retryingChanged, m_statusBar, &BusStatusBar::refresh);
 }
 
 void MainWindow::createHelpMenu()
@@ -443,19 +394,19 @@ void MainWindow::showUserGuide()
 
 void MainWindow::setReconnect(bool on)
 {
-    m_watch.setReconnect(on);
-    m_settings.setValue(reconnectKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_core.setReconnect(on);
+    m_settings.setReconnect(on);
 }
 
 void MainWindow::setTimestamps(bool on)
 {
-    m_log.setTimestamps(on);
-    m_settings.setValue(timestampsKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_core.log().setTimestamps(on);
+    m_settings.setTimestamps(on);
 }
 
 void MainWindow::saveLog()
 {
-    const QString path = askSaveFile(this, m_settings, m_prompts, logFolderKey,
+    const QString path = askSaveFile(this, m_settings, m_prompts, Folder::Log,
                                      {QStringLiteral("Save log"),
                                       {},
                                       QStringLiteral("txt"),
@@ -463,41 +414,28 @@ void MainWindow::saveLog()
                                       QStringLiteral("ponteva-log.txt")});
     if (path.isEmpty())
         return;
-    if (const auto failure = LogFile::save(m_log.text(), path))
+    if (const auto failure = LogFile::save(m_core.log().text(), path))
         m_prompts.message(this, QStringLiteral("The log could not be saved to %1: %2")
                                     .arg(QDir::toNativeSeparators(path), *failure));
     else
-        m_log.LogPrint(QStringLiteral("log saved to ") + QDir::toNativeSeparators(path));
+        m_core.log().LogPrint(QStringLiteral("log saved to ") + QDir::toNativeSeparators(path));
 }
 
 void MainWindow::startUp()
 {
-    m_state.comBaud = 115200;
-    m_state.fwState = 0;
-    m_state.linkMode = LinkMode::Idle;
-    m_udpFrame->hide();
-    m_state.commPort = CommPort::NoPort;
-    restoreSerialDevices();
-
-    const QString stored = m_settings.value(QStringLiteral("ComPort"));
-    const struct
-    {
-        const char *text;
-        qint16 port;
-    } choices[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"99", CommPort::Udp}};
-    for (const auto &choice : choices) {
-        if (stored == QLatin1String(choice.text))
-            chooseChannel(choice.port);
-    }
+    for (int port = 1; port <= 4; ++port)
+        m_core.setSerialDevice(port, m_settings.serialDevice(port));
+    if (const qint16 stored = m_settings.channel(); stored != CommPort::NoPort)
+        chooseChannel(stored);
 
     // The change handler stores the text again, also when it is empty.
     {
         const QSignalBlocker blocker(m_udpText);
-        m_udpText->setText(m_settings.value(QStringLiteral("UDP_IP4")));
+        m_udpText->setText(m_settings.gatewayAddress());
     }
     emit m_udpText->textChanged(m_udpText->text());
 
-    DeviceTableLayout::apply(m_table, *m_grid);
+    DeviceTableLayout::apply(*m_grid);
     m_dataFile.markSaved();
     // Set before the window exists: a later change of its size limits makes some platforms warn.
     setMinimumSize(twipsX(smallestClientWidth), twipsY(smallestClientHeight) +
@@ -521,45 +459,27 @@ void MainWindow::showAddressCheck(const QString &text)
 
 void MainWindow::chooseChannel(qint16 commPort)
 {
-    m_state.commPort = commPort;
-    if (commPort == CommPort::Udp)
-        m_log.LogPrint(QByteArray("communication on UDP port:") + "52056");
-    else
-        m_log.LogPrint(QByteArray("communication on COM") + QByteArray::number(commPort) + ":");
+    m_core.chooseChannel(commPort);
     const int chosen = commPort == CommPort::Udp ? 4 : commPort - 1;
     for (int i = 0; i < m_channelActions.size(); ++i)
         m_channelActions[i]->setChecked(i == chosen);
     m_udpFrame->setVisible(commPort == CommPort::Udp);
-    m_settings.setValue(QStringLiteral("ComPort"), QString::number(commPort));
-}
-
-namespace {
-QString serialDeviceKey(int port)
-{
-    return QStringLiteral("Com%1Device").arg(port);
-}
-} // namespace
-
-void MainWindow::restoreSerialDevices()
-{
-    for (int port = 1; port <= 4; ++port)
-        m_link.modComm().setDevicePath(port, m_settings.value(serialDeviceKey(port)));
+    m_settings.setChannel(commPort);
 }
 
 void MainWindow::chooseSerialDevices()
 {
     QStringList current;
     for (int port = 1; port <= 4; ++port)
-        current.append(m_link.modComm().devicePath(port));
+        current.append(m_core.serialDevice(port));
     const std::optional<QStringList> chosen = m_prompts.serialDevices(this, current);
     if (!chosen)
         return;
     for (int port = 1; port <= 4; ++port) {
         const QString path = chosen->value(port - 1);
-        m_link.modComm().setDevicePath(port, path);
+        m_core.setSerialDevice(port, path);
         // The default is not stored, so a later default (another platform) still applies.
-        m_settings.setValue(serialDeviceKey(port),
-                            path == ModComm::defaultDevicePath(port) ? QString() : path);
+        m_settings.setSerialDevice(port, path == ModComm::defaultDevicePath(port) ? QString() : path);
     }
 }
 
@@ -577,28 +497,28 @@ void MainWindow::showAbout()
 
 void MainWindow::printLog()
 {
-    LogPrinter pages(m_log, m_rich->font());
+    LogPrinter pages(m_core.log(), m_rich->font());
     logPrinted(QByteArray("log"), m_printRun.print(this, QStringLiteral("Ponteva log"), pages));
 }
 
 void MainWindow::logPrinted(const QByteArray &what, const PrintResult &result)
 {
     if (result.outcome == PrintResult::Printed)
-        m_log.LogPrint(what + " printed to " + result.destination.toLocal8Bit() + ": " +
-                       QByteArray::number(result.pages) + (result.pages == 1 ? " page" : " pages"));
+        m_core.log().LogPrint(what + " printed to " + result.destination.toLocal8Bit() + ": " +
+                              QByteArray::number(result.pages) + (result.pages == 1 ? " page" : " pages"));
 }
 
 QList<qreal> MainWindow::gridColumnWidths() const
 {
     QList<qreal> widths;
-    for (int col = 0; col < m_table.cols(); ++col)
+    for (int col = 0; col < m_core.table().cols(); ++col)
         widths.append(m_grid->columnWidth(col) * 1440.0 / m_grid->logicalDpiX());
     return widths;
 }
 
 void MainWindow::printGrid()
 {
-    GridPrinter pages(m_table, gridColumnWidths(), m_grid->font());
+    GridPrinter pages(m_core.table(), gridColumnWidths(), m_grid->font());
     logPrinted(QByteArray("device table"),
                m_printRun.print(this, QStringLiteral("Ponteva device table"), pages));
 }
@@ -613,16 +533,42 @@ void MainWindow::showMessage(const QString &text)
     m_prompts.message(this, text);
 }
 
-void MainWindow::showLinkMode(LinkMode linkMode)
+QAction *MainWindow::menuAction(const char *name) const
 {
-    const bool idle = linkMode == LinkMode::Idle;
-    m_openb->setVisible(idle);
-    m_firmware->setVisible(idle);
-    m_query->setVisible(idle);
-    m_closeb->setVisible(linkMode == LinkMode::Session);
-    m_serMonitor->setVisible(linkMode != LinkMode::Session);
+    return menuBar()->findChild<QAction *>(QLatin1String(name));
+}
+
+void MainWindow::showActivity()
+{
+    const ActivityState &activity = m_core.activity();
+    const Activity now = activity.current();
+    const bool session = now == Activity::Session;
+    const bool monitor = now == Activity::Monitor;
+    // Idle and reconnecting leave the link to the operator; everything else holds it.
+    const bool linkFree = !activity.linkBusy();
+
+    // A session shows "Close channel", the monitor only its own button; otherwise the idle window's.
+    m_openb->setVisible(!session && !monitor);
+    m_firmware->setVisible(!session && !monitor);
+    m_query->setVisible(!session && !monitor);
+    m_closeb->setVisible(session);
+    m_serMonitor->setVisible(!session);
+    for (QPushButton *button : {m_openb, m_firmware, m_query})
+        button->setEnabled(linkFree);
+    m_serMonitor->setEnabled(linkFree || monitor);
     // In the monitor the log pane is a terminal: control keys go to the gateway, not to shortcuts.
-    m_rich->setKeysToGateway(linkMode == LinkMode::Monitor);
+    m_rich->setKeysToGateway(monitor);
+
+    // The channel is not switched under whatever uses it.
+    for (QAction *action : std::as_const(m_channelActions))
+        action->setEnabled(linkFree);
+    menuAction("SerialDevicesMenu")->setEnabled(linkFree);
+    for (const char *name : {"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu"})
+        menuAction(name)->setEnabled(activity.mayExchange());
+    // Checked while a replay runs, which the entry then cancels.
+    QAction *replay = menuAction("ReplayBusMenu");
+    replay->setEnabled(now == Activity::Replay || (linkFree && !activity.exchanging()));
+    replay->setChecked(now == Activity::Replay);
     if (m_statusBar)
         m_statusBar->refresh();
 }
@@ -637,39 +583,13 @@ int MainWindow::twipsY(int twips) const
     return qRound(twips * logicalDpiY() / 1440.0);
 }
 
-void MainWindow::syncCurrentCell()
-{
-    // The decoders move the current cell twice a telegram; the view follows once an event-loop turn.
-    if (m_syncingCell || m_cellSyncQueued)
-        return;
-    m_cellSyncQueued = true;
-    QMetaObject::invokeMethod(this, &MainWindow::showCurrentCell, Qt::QueuedConnection);
-}
-
-void MainWindow::showCurrentCell()
-{
-    m_cellSyncQueued = false;
-    m_syncingCell = true;
-    // Follow the table's current cell without scrolling the operator's view away.
-    const bool autoScroll = m_grid->hasAutoScroll();
-    m_grid->setAutoScroll(false);
-    const int row = m_table.row();
-    if (row > 0 && row < m_table.rows())
-        m_grid->selectionModel()->setCurrentIndex(m_table.index(row - 1, m_table.col()),
-                                                  QItemSelectionModel::NoUpdate);
-    else
-        m_grid->selectionModel()->clearCurrentIndex();
-    m_grid->setAutoScroll(autoScroll);
-    m_syncingCell = false;
-}
-
 bool MainWindow::mayExit()
 {
-    if (m_firmwareUpdate.busy()) {
+    if (m_core.firmwareUpdate().busy()) {
         if (!m_prompts.confirm(this, QStringLiteral("A firmware update is running: the gateway is only half "
                                                     "written. Stop the update and exit?")))
             return false;
-        m_firmwareUpdate.cancel();
+        m_core.cancelFirmwareUpdate();
     }
     return m_dataFile.mayDropTable(
         this, QStringLiteral("The device table has changes that are not saved. Save them before exiting?"));

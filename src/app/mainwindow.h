@@ -1,26 +1,10 @@
 #pragma once
 
-#include "appstate.h"
 #include "buscaptureactions.h"
-#include "bushealth.h"
-#include "configlink.h"
+#include "core.h"
 #include "datafileactions.h"
-#include "devicecommands.h"
-#include "devicetable.h"
-#include "eventlog.h"
-#include "firmwareupdate.h"
 #include "frontend.h"
-#include "gatewaylink.h"
-#include "linkwatch.h"
-#include "liveclock.h"
-#include "livefeed.h"
 #include "printrun.h"
-#include "receiveloop.h"
-#include "rowactivity.h"
-#include "serialmonitor.h"
-#include "sessioncontrol.h"
-#include "tappctcheckbox.h"
-#include "telegramstore.h"
 
 #include <QMainWindow>
 
@@ -39,24 +23,23 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-// The one window of the tool, frmPonteva: it owns the application state, the log and the device table,
-// lays out every control, restores the channel choice and the gateway address at start-up, and keeps the
-// buttons in step with linkMode. The subsystems reach it through Frontend.
+// The one window of the tool, frmPonteva: it holds the core and its own widgets, lays out every control,
+// restores the channel choice and the gateway address at start-up, shows what the core holds (the table,
+// the log, the activity in the buttons and menus, the bus in the status bar) and forwards the operator's
+// actions to it. The core reaches it through Frontend.
 class MainWindow : public QMainWindow, public Frontend
 {
     Q_OBJECT
 
 public:
-    MainWindow(Settings &settings, Prompts &prompts, QWidget *parent = nullptr);
+    MainWindow(Settings &settings, Prompts &prompts, const Core::Options &options = {},
+               QWidget *parent = nullptr);
 
-    AppState &state() { return m_state; }
-    EventLog &log() { return m_log; }
-    DeviceTable &table() { return m_table; }
+    Core &core() { return m_core; }
 
     // Frontend
     void setCaption(const QString &caption) override;
     void showMessage(const QString &text) override;
-    void showLinkMode(LinkMode linkMode) override;
 
     // Selects the channel: 1 to 4 for COM1 to COM4, CommPort::Udp for UDP.
     void chooseChannel(qint16 commPort);
@@ -64,11 +47,6 @@ public:
     // Help > "User guide".
     void showUserGuide();
     void chooseSerialDevices();
-    GatewayLink &link() { return m_link; }
-    ReceiveLoop &receiveLoop() { return m_loop; }
-    const TelegramStore &rowTlg() const { return m_rowTlg; }
-    ConfigLink &configLink() { return m_configLink; }
-    FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
 
     // "Print log" and "Print grid".
     void printLog();
@@ -81,14 +59,9 @@ public:
     void saveLog();
     // View > "Timestamps": every line written from now on starts with the time; kept in the settings.
     void setTimestamps(bool on);
-    // File > "Record bus..." and "Replay bus...".
-    BusCaptureActions &busCapture() { return m_busCapture; }
     // Communication > "Reconnect automatically": a lost session is opened again; kept in the settings.
     void setReconnect(bool on);
 
-    BusHealth &busHealth() { return m_health; }
-    RowActivity &rowActivity() { return m_activity; }
-    LinkWatch &linkWatch() { return m_watch; }
     BusStatusBar *busStatusBar() { return m_statusBar; }
 
     static QString aboutText();
@@ -107,46 +80,29 @@ protected:
 
 private:
     void createControls();
+    void connectControls();
     void createMenus();
     void createLogMenus();
     void createCaptureMenus();
     void createLiveView();
     void createHelpMenu();
-    void lockWhileFirmwareRuns();
+    // The buttons and menus as what runs allows them: the one place they are shown, hidden, enabled or
+    // disabled.
+    void showActivity();
     void placeLog(const QRect &area);
     // Marks the address box when its text can be no gateway's address.
     void showAddressCheck(const QString &text);
     void logPrinted(const QByteArray &what, const PrintResult &result);
     void startUp();
-    void restoreSerialDevices();
     void placeControls();
-    void syncCurrentCell();
-    void showCurrentCell();
+    QAction *menuAction(const char *name) const;
 
     Settings &m_settings;
     Prompts &m_prompts;
-
-    AppState m_state;
-    EventLog m_log;
-    DeviceTable m_table;
-    TelegramStore m_rowTlg;
-    GatewayLink m_link{m_state, m_log, *this};
-    ReceiveLoop m_loop{m_state, m_link, m_log, m_table, m_rowTlg, this};
-    SessionControl m_session{m_state, m_link.dispatch(), m_log, *this, m_loop};
-    SerialMonitor m_monitor{m_state, m_link.dispatch(), m_log, *this, m_loop};
-    DeviceCommands m_commands{m_state, m_link.dispatch(), m_log, m_table, m_rowTlg};
-    FirmwareUpdate m_firmwareUpdate{m_state, m_link, m_log, *this, m_loop};
-    TapPctCheckBox m_tapPct;
-    ConfigLink m_configLink{m_log, m_table, m_tapPct};
-    DataFileActions m_dataFile{m_settings, m_prompts, m_table, m_log};
+    Core m_core;
+    DataFileActions m_dataFile{m_settings, m_prompts, m_core.table(), m_core.log()};
     PrintRun m_printRun{m_settings, m_prompts};
-    BusCaptureActions m_busCapture{m_settings, m_prompts, m_state, m_link, m_log,
-                                   m_table,    m_rowTlg,  m_loop,  this};
-    LiveClock m_clock;
-    BusHealth m_health{m_clock};
-    RowActivity m_activity{m_clock};
-    LiveFeed m_feed{m_state, m_loop, m_table, m_health, m_activity};
-    LinkWatch m_watch{m_state, m_link, m_session, m_log, m_clock};
+    BusCaptureActions m_busCapture{m_settings, m_prompts, m_core};
 
     QTableView *m_grid = nullptr;
     LogView *m_rich = nullptr;
@@ -170,6 +126,4 @@ private:
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
-    bool m_syncingCell = false;
-    bool m_cellSyncQueued = false;
 };

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 // A short print is over before a dialog would be worth showing.
 constexpr std::chrono::milliseconds progressDelay = 400ms;
-const QString pdfFolderKey = QStringLiteral("PrintDir");
 
 // "Ponteva log" is proposed as ponteva-log.pdf.
 QString pdfFileName(const QString &title)
@@ -44,7 +43,7 @@ std::unique_ptr<PrintTarget> PrintRun::chooseTarget(QWidget *parent, const QStri
         return std::make_unique<PrinterTarget>(printer, title);
     }
 
-    const QString path = askSaveFile(parent, m_settings, m_prompts, pdfFolderKey,
+    const QString path = askSaveFile(parent, m_settings, m_prompts, Folder::Pdf,
                                      {QStringLiteral("Print to PDF file"),
                                       {},
                                       QStringLiteral("pdf"),

@@ -7,28 +7,28 @@
 
 namespace {
 
-QString askFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+QString askFile(QWidget *parent, Settings &settings, Prompts &prompts, Folder folder,
                 Prompts::FileQuestion question, bool saving)
 {
     question.folder = folderToOffer(
-        {settings.value(folderKey), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
+        {settings.folder(folder), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)});
     const QString path =
         saving ? prompts.saveFileName(parent, question) : prompts.openFileName(parent, question);
     if (!path.isEmpty())
-        settings.setValue(folderKey, chosenFolder(path));
+        settings.setFolder(folder, chosenFolder(path));
     return path;
 }
 
 } // namespace
 
-QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+QString askSaveFile(QWidget *parent, Settings &settings, Prompts &prompts, Folder folder,
                     Prompts::FileQuestion question)
 {
-    return askFile(parent, settings, prompts, folderKey, std::move(question), true);
+    return askFile(parent, settings, prompts, folder, std::move(question), true);
 }
 
-QString askOpenFile(QWidget *parent, Settings &settings, Prompts &prompts, const QString &folderKey,
+QString askOpenFile(QWidget *parent, Settings &settings, Prompts &prompts, Folder folder,
                     Prompts::FileQuestion question)
 {
-    return askFile(parent, settings, prompts, folderKey, std::move(question), false);
+    return askFile(parent, settings, prompts, folder, std::move(question), false);
 }

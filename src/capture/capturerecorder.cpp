@@ -2,14 +2,14 @@
 
 #include "appstate.h"
 #include "gatewaylink.h"
+#include "sessionframe.h"
 
-std::optional<QString> CaptureRecorder::record(const QByteArray &payload)
+std::optional<QString> CaptureRecorder::record(const HandledFrame &frame)
 {
-    if (!m_writer.isOpen())
+    if (!m_writer.isOpen() || frame.payload.isEmpty())
         return std::nullopt;
-    const CaptureFrame frame{m_clock ? m_clock() : QDateTime::currentDateTime(), linkName(), m_state.busMode,
-                             payload};
-    return m_writer.append(frame);
+    return m_writer.append(
+        {m_clock ? m_clock() : QDateTime::currentDateTime(), linkName(), frame.busMode, frame.payload});
 }
 
 QString CaptureRecorder::linkName() const

@@ -10,9 +10,10 @@
 
 struct AppState;
 class GatewayLink;
+struct HandledFrame;
 
 // Records the frames of a session to a bus capture: each frame the receive loop has handled, with the
-// time, the link chosen and the bus the gateway serves at that moment.
+// time, the link chosen and the bus it was decoded for.
 class CaptureRecorder
 {
 public:
@@ -25,8 +26,9 @@ public:
     bool isRecording() const { return m_writer.isOpen(); }
     qint64 framesRecorded() const { return m_writer.framesWritten(); }
 
-    // A frame handled in a session. Gives why only when writing fails, which ends the recording.
-    std::optional<QString> record(const QByteArray &payload);
+    // A frame handled in a session; one of which nothing came is not recorded. Gives why only when writing
+    // fails, which ends the recording.
+    std::optional<QString> record(const HandledFrame &frame);
 
     // The link as a capture names it: "COM2 /dev/ttyUSB0" or "UDP 192.168.1.50:52056".
     QString linkName() const;

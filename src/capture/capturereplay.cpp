@@ -1,7 +1,6 @@
 #include "capturereplay.h"
 
 #include "eventlog.h"
-#include "sessionframe.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,9 +125,10 @@ void CaptureReplay::replayFrame(const CaptureFrame &frame)
                                 : QString::fromLatin1(CaptureFormat::busName(frame.busMode) + " bus");
         m_log.LogPrint(QStringLiteral("recorded on %1, %2").arg(frame.link, bus));
     }
-    handleSessionFrame(frame.payload, frame.busMode, m_log, m_table, m_rowTlg);
+    const HandledFrame handled =
+        handleSessionFrame(frame.payload, frame.payload.size(), frame.busMode, m_log, m_table, m_rowTlg);
     ++m_frames;
-    emit frameReplayed(frame.payload);
+    emit frameReplayed(handled);
 }
 
 void CaptureReplay::reportMalformed(const CaptureReader::Entry &entry)

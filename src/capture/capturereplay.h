@@ -2,6 +2,7 @@
 
 #include "capturereader.h"
 #include "replaytimer.h"
+#include "sessionframe.h"
 
 #include <QObject>
 #include <QString>
@@ -61,8 +62,9 @@ public:
     qint64 linesSkipped() const { return m_malformed; }
 
 signals:
-    // A frame was logged and decoded.
-    void frameReplayed(const QByteArray &payload);
+    // A frame was logged and decoded as the receive loop handles one. A capture keeps no length byte, so a
+    // replayed frame is whole as it was recorded.
+    void frameReplayed(const HandledFrame &frame);
     // The replay ended: at the end of the capture, or cancelled.
     void finished();
 

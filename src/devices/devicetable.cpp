@@ -1,6 +1,5 @@
 #include "devicetable.h"
 
-#include "hexstring.h"
 #include "hextexts.h"
 
 #include <QFont>
@@ -31,6 +30,25 @@ bool isTypingColumn(int col)
 
 } // namespace
 
+std::optional<BusKey> BusKey::fromTexts(QStringView line, QStringView adrs)
+{
+    if (line.size() != 2 || adrs.size() != 2)
+        return std::nullopt;
+    int code = 0;
+    for (QChar c : {line[0], line[1], adrs[0], adrs[1]}) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return std::nullopt;
+        code = code * 16 + digit;
+    }
+    return BusKey{quint8(code >> 8), quint8(code)};
+}
+
 DeviceTable::DeviceTable(QObject *parent) : QAbstractTableModel(parent) {}
 
 void DeviceTable::setRows(int rows)
@@ -57,7 +75,6 @@ void DeviceTable::setRows(int rows)
         emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
     if (rows < oldRows)
         emit devicesReplaced(rows, oldRows - 1);
-    clampCurrent();
 }
 
 void DeviceTable::resizeRows(int rows)
@@ -93,7 +110,6 @@ void DeviceTable::setCols(int cols)
     }
     if (keysChange && m_rows > 0)
         emit devicesReplaced(0, m_rows - 1);
-    clampCurrent();
 }
 
 void DeviceTable::relayoutColumns(int cols)
@@ -116,13 +132,28 @@ QString DeviceTable::text(int row, int col) const
     return contains(row, col) ? cell(row, col).text : QString();
 }
 
+quint8 DeviceTable::meaningOf(int col, const QString &text)
+{
+    if (col == Tipo)
+        return quint8(DeviceCaptions::kindOf(text));
+    if (col >= Cmd1 && col <= Cmd4)
+        return quint8(DeviceCaptions::roleOf(text));
+    return 0;
+}
+
 void DeviceTable::setText(int row, int col, const QString &text)
 {
-    if (!contains(row, col))
-        return;
+    if (contains(row, col))
+        writeText(row, col, text, meaningOf(col, text));
+}
+
+void DeviceTable::writeText(int row, int col, const QString &text, quint8 meaning)
+{
     Cell &c = cell(row, col);
+    // The meaning follows from the text, so an equal text leaves both as they are.
     if (c.text == text)
         return;
+    c.meaning = meaning;
     if (col == Line || col == Adrs) {
         unindexRow(row);
         c.text = text;
@@ -132,6 +163,32 @@ void DeviceTable::setText(int row, int col, const QString &text)
         c.text = text;
     }
     markChanged(row, col, row, col);
+}
+
+DeviceKind DeviceTable::kind(int row) const
+{
+    return contains(row, Tipo) ? DeviceKind(cell(row, Tipo).meaning) : DeviceKind::None;
+}
+
+void DeviceTable::setKind(int row, DeviceKind kind)
+{
+    if (kind != DeviceKind::Other && contains(row, Tipo))
+        writeText(row, Tipo, DeviceCaptions::kind(kind), quint8(kind));
+}
+
+CommandRole DeviceTable::role(int row, int col) const
+{
+    if (col < Cmd1 || col > Cmd4 || !contains(row, col))
+        return CommandRole::None;
+    return CommandRole(cell(row, col).meaning);
+}
+
+void DeviceTable::setCommand(int row, int col, CommandRole role)
+{
+    if (col < Cmd1 || col > Cmd4 || !contains(row, col))
+        return;
+    setFormat(row, col, CellColour::green, true);
+    writeText(row, col, DeviceCaptions::command(role), quint8(role));
 }
 
 QColor DeviceTable::background(int row, int col) const
@@ -160,44 +217,12 @@ Qt::Alignment DeviceTable::columnAlignment(int col) const
     return col >= 0 && col < m_cols ? m_alignment[std::size_t(col)] : Qt::Alignment(Qt::AlignLeft);
 }
 
-void DeviceTable::setRow(int row)
-{
-    if (row >= 0 && row < m_rows)
-        moveCurrent(row, m_col);
-}
-
-void DeviceTable::setCol(int col)
-{
-    if (col >= 0 && col < m_cols)
-        moveCurrent(m_row, col);
-}
-
-void DeviceTable::setCurrentCell(int row, int col)
-{
-    if (contains(row, col))
-        moveCurrent(row, col);
-}
-
-void DeviceTable::moveCurrent(int row, int col)
-{
-    if (row == m_row && col == m_col)
-        return;
-    m_row = row;
-    m_col = col;
-    if (row > 0 && isTypingColumn(col))
-        m_firstKey = true;
-    emit currentCellChanged(row, col);
-}
-
-void DeviceTable::clampCurrent()
-{
-    moveCurrent(std::clamp(m_row, 0, std::max(m_rows - 1, 0)), std::clamp(m_col, 0, std::max(m_cols - 1, 0)));
-}
-
 void DeviceTable::clearTexts()
 {
-    for (Cell &c : m_cells)
+    for (Cell &c : m_cells) {
         c.text.clear();
+        c.meaning = 0;
+    }
     rebuildIndex();
     if (m_rows > 0 && m_cols > 0) {
         emit devicesReplaced(0, m_rows - 1);
@@ -209,62 +234,73 @@ int DeviceTable::findGridRow(const QString &line, const QString &adrs)
 {
     const QString l = trimBlanks(line);
     const QString a = trimBlanks(adrs);
-    int found = rowOf(l, a);
-    if (found < 0) {
-        found = m_rows;
-        setRows(m_rows + 1);
-        setText(found, Line, l);
-        setText(found, Adrs, a);
-    }
-    // A scan makes every row up to the one found current in turn, so a device row found is always
-    // entered afresh, even when it was current before.
-    const bool moved = found != m_row;
-    m_row = found;
-    if (found > 0 && isTypingColumn(m_col))
-        m_firstKey = true;
-    if (moved)
-        emit currentCellChanged(m_row, m_col);
-    return found;
+    const int found = rowOf(l, a);
+    return found >= 0 ? found : addRow(l, a);
 }
 
-int DeviceTable::findGridRowBytes(const QByteArray &line, const QByteArray &adrs)
+int DeviceTable::findGridRow(BusKey key)
 {
-    return findGridRow(Hex::StringToHex(line), Hex::StringToHex(adrs));
+    const int found = rowOf(key);
+    return found >= 0 ? found : addRow(HexTexts::pair(key.line), HexTexts::pair(key.adrs));
 }
 
-int DeviceTable::findGridRowBytes(quint8 line, quint8 adrs)
+int DeviceTable::addRow(const QString &line, const QString &adrs)
 {
-    return findGridRow(HexTexts::pair(line), HexTexts::pair(adrs));
+    const int row = m_rows;
+    setRows(m_rows + 1);
+    setText(row, Line, line);
+    setText(row, Adrs, adrs);
+    return row;
 }
 
 int DeviceTable::rowOf(const QString &line, const QString &adrs) const
 {
-    if (const int code = hexKeyCode(line, adrs); code >= 0) {
-        const auto &page = m_hexFirst[std::size_t(code >> 8)];
-        return page ? (*page)[std::size_t(code & 0xFF)] : -1;
-    }
+    if (const auto key = BusKey::fromTexts(line, adrs))
+        return rowOf(*key);
     const auto it = m_index.constFind(Key{line, adrs});
     return it == m_index.cend() ? -1 : it->first;
+}
+
+int DeviceTable::rowOf(BusKey key) const
+{
+    return m_firstRow.empty() ? -1 : m_firstRow[key.code()];
 }
 
 void DeviceTable::indexRow(int row)
 {
     const Key key = keyOf(row);
-    KeyRows &rows = m_index[key];
+    const auto busKey = BusKey::fromTexts(key.first, key.second);
+    if (!busKey) {
+        m_index[key].insert(row);
+        return;
+    }
+    if (m_firstRow.empty())
+        m_firstRow.assign(std::size_t(1) << 16, -1);
+    KeyRows &rows = m_busIndex[busKey->code()];
     rows.insert(row);
-    noteFirstRow(key, rows.first);
+    m_firstRow[busKey->code()] = rows.first;
 }
 
 void DeviceTable::unindexRow(int row)
 {
     const Key key = keyOf(row);
-    const auto it = m_index.find(key);
-    if (it == m_index.end())
+    const auto busKey = BusKey::fromTexts(key.first, key.second);
+    if (!busKey) {
+        const auto it = m_index.find(key);
+        if (it == m_index.end())
+            return;
+        it->erase(row);
+        if (it->first < 0)
+            m_index.erase(it);
+        return;
+    }
+    const auto it = m_busIndex.find(busKey->code());
+    if (it == m_busIndex.end())
         return;
     it->erase(row);
-    noteFirstRow(key, it->first);
+    m_firstRow[busKey->code()] = it->first;
     if (it->first < 0)
-        m_index.erase(it);
+        m_busIndex.erase(it);
 }
 
 void DeviceTable::KeyRows::insert(int row)
@@ -292,72 +328,49 @@ void DeviceTable::KeyRows::erase(int row)
     }
 }
 
-int DeviceTable::hexKeyCode(const QString &line, const QString &adrs)
-{
-    if (line.size() != 2 || adrs.size() != 2)
-        return -1;
-    int code = 0;
-    for (QChar c : {line[0], line[1], adrs[0], adrs[1]}) {
-        const char16_t u = c.unicode();
-        int digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return -1;
-        code = code * 16 + digit;
-    }
-    return code;
-}
-
-void DeviceTable::noteFirstRow(const Key &key, int first)
-{
-    const int code = hexKeyCode(key.first, key.second);
-    if (code < 0)
-        return;
-    auto &page = m_hexFirst[std::size_t(code >> 8)];
-    if (!page) {
-        if (first < 0)
-            return;
-        page = std::make_unique<HexPage>();
-        page->fill(-1);
-    }
-    (*page)[std::size_t(code & 0xFF)] = first;
-}
-
 void DeviceTable::rebuildIndex()
 {
     m_index.clear();
-    for (auto &page : m_hexFirst)
-        page.reset();
+    m_busIndex.clear();
+    if (!m_firstRow.empty())
+        std::fill(m_firstRow.begin(), m_firstRow.end(), -1);
     for (int r = 0; r < m_rows; ++r)
         indexRow(r);
 }
 
-void DeviceTable::setGrid(int col, const QColor &back, bool bold, const QString &text)
+void DeviceTable::setGrid(int row, int col, const QColor &back, bool bold, const QString &text)
 {
-    setCol(col);
-    if (!contains(m_row, col))
+    if (!contains(row, col))
         return;
-    Cell &c = cell(m_row, col);
+    setFormat(row, col, back, bold);
+    setText(row, col, text);
+}
+
+void DeviceTable::setFormat(int row, int col, const QColor &back, bool bold)
+{
+    Cell &c = cell(row, col);
     const bool hasBackground = back.isValid();
     const QRgb rgba = hasBackground ? back.rgba() : 0;
     if (c.hasBackground != hasBackground || c.background != rgba || c.bold != bold) {
         c.hasBackground = hasBackground;
         c.background = rgba;
         c.bold = bold;
-        markChanged(m_row, col, m_row, col);
+        markChanged(row, col, row, col);
     }
-    setText(m_row, col, text);
 }
 
-void DeviceTable::typeKey(int code)
+void DeviceTable::enterCell(int row, int col)
 {
-    if (code < 0 || code > 255 || m_row <= 0 || !isTypingColumn(m_col) || !contains(m_row, m_col))
+    if (row > 0 && isTypingColumn(col) && contains(row, col))
+        m_firstKey = true;
+}
+
+void DeviceTable::typeKey(int row, int col, int code)
+{
+    if (code < 0 || code > 255 || row <= 0 || !isTypingColumn(col) || !contains(row, col))
         return;
-    const int limit = m_col == DeviceName ? deviceNameLimit : maxPLimit;
-    QString t = cell(m_row, m_col).text;
+    const int limit = col == DeviceName ? deviceNameLimit : maxPLimit;
+    QString t = cell(row, col).text;
     if (m_firstKey) {
         if (code != backspace)
             t = QString(QChar(code));
@@ -367,7 +380,7 @@ void DeviceTable::typeKey(int code)
     } else if (t.size() < limit) {
         t.append(QChar(code));
     }
-    setText(m_row, m_col, t);
+    setText(row, col, t);
 }
 
 void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &texts)
@@ -384,8 +397,11 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &text
     for (int r = 0; r < filledRows; ++r) {
         const QStringList &line = texts.at(r);
         const int filledCols = std::min<qsizetype>(cols, line.size());
-        for (int c = 0; c < filledCols; ++c)
-            cell(r, c).text = line.at(c);
+        for (int c = 0; c < filledCols; ++c) {
+            Cell &target = cell(r, c);
+            target.text = line.at(c);
+            target.meaning = meaningOf(c, target.text);
+        }
     }
     rebuildIndex();
     m_cellsDirty = false;
@@ -393,7 +409,6 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &text
     endResetModel();
     if (replaced > 0)
         emit devicesReplaced(0, replaced - 1);
-    clampCurrent();
 }
 
 void DeviceTable::markChanged(int top, int left, int bottom, int right)

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "devicecaptions.h"
+
 #include <QAbstractTableModel>
 #include <QBasicTimer>
-#include <QByteArray>
 #include <QColor>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
-#include <array>
 #include <chrono>
-#include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -23,16 +24,31 @@ constexpr QColor white{255, 255, 255}; // a device that is off, stopped or movin
 constexpr QColor green{0, 255, 0};     // command cells (bold)
 } // namespace CellColour
 
+// A device's key as the bus gives it: the line and the address, one byte each. A row whose Line and Adrs
+// cells hold exactly two upper-case hex digits each (as the decoders write them) has this key; a row keyed
+// by other texts (typed, loaded, downloaded) is found by its texts only.
+struct BusKey
+{
+    quint8 line = 0;
+    quint8 adrs = 0;
+
+    quint16 code() const { return quint16(line << 8 | adrs); }
+    // The key two cell texts name; nothing unless each is exactly two upper-case hex digits.
+    static std::optional<BusKey> fromTexts(QStringView line, QStringView adrs);
+};
+
 // The device table: a grid of text cells by (row, column), both from 0. Grid row 0 is the title row; every
 // further row is one bus device, keyed by the texts of its Line and Adrs cells. Every cell has a text, a
-// background colour (invalid = the view's default) and a bold flag. The table has a current cell, which the
-// operator's typing edits and which setGrid writes; the decoders move it too, exactly as the window's grid
-// always did.
+// background colour (invalid = the view's default) and a bold flag. A row's device kind and a command
+// cell's role are data beside the texts: written with their captions by the decoders (setKind,
+// setCommand), and read from the text wherever text is written (setText, setAllTexts), so that a table
+// loaded from a file means what it says. The table has no current cell: every write names its cell, and the
+// operator's typing goes to the cell the view has current.
 //
-// Lookup by key never scans: a hash from (Line text, Adrs text) to the rows holding that key is kept true
-// on every write to columns 0 and 1. findGridRow still returns what a scan from row 0 would (the first row
-// with the key, the title row included), moves the current row the same way and adds a row in the same
-// cases; only its cost is constant.
+// Lookup by key never scans: the rows holding each key are indexed on every write to columns 0 and 1,
+// bus keys (BusKey) apart from the others. findGridRow still returns what a scan from row 0 would
+// (the first row with the key, the title row included) and adds a row in the same cases; only its cost is
+// constant.
 //
 // As a model for a QTableView the table serves its device rows only: model row r is grid row r + 1, and
 // grid row 0 is the horizontal header. Cell changes are announced once per event-loop turn, as one
@@ -70,45 +86,49 @@ public:
 
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
-    // Growing adds empty rows (columns) at the end; shrinking drops them from the end. The current cell
-    // moves onto the last row (column) when its own one is dropped.
+    // Growing adds empty rows (columns) at the end; shrinking drops them from the end.
     void setRows(int rows);
     void setCols(int cols);
 
-    // Cells outside the table read as empty text, no colour, not bold; writes to them are ignored.
+    // Cells outside the table read as empty text, no colour, not bold; writes to them are ignored. A text
+    // written to the Tipo cell or a command cell also sets the kind or role it names.
     QString text(int row, int col) const;
     void setText(int row, int col, const QString &text);
     QColor background(int row, int col) const;
     bool bold(int row, int col) const;
 
+    // The row's kind, from its Tipo cell; None outside the table.
+    DeviceKind kind(int row) const;
+    // The kind and its caption into the row's Tipo cell. Other has no caption and is not written.
+    void setKind(int row, DeviceKind kind);
+    // The role of a command cell (Cmd1 to Cmd4); None for any other cell.
+    CommandRole role(int row, int col) const;
+    // Makes a command cell send `role`: its caption, green and bold.
+    void setCommand(int row, int col, CommandRole role);
+
     // Alignment of a whole column, titles included. Columns start left-aligned.
     void setColumnAlignment(int col, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int col) const;
 
-    // The current cell. Setting a row or column outside the table is ignored. A different cell becoming
-    // current is "entering" it: a device cell of the name or maxP column arms firstKey.
-    int row() const { return m_row; }
-    int col() const { return m_col; }
-    void setRow(int row);
-    void setCol(int col);
-    void setCurrentCell(int row, int col);
-
-    // Empties the text of every cell; colours, bold flags and the current cell stay.
+    // Empties the text of every cell, kinds and roles with them; colours and bold flags stay.
     void clearTexts();
 
     // The row keyed by the line and address with blanks trimmed; a new row at the end when none is.
     int findGridRow(const QString &line, const QString &adrs);
-    // The same for keys given as bytes, each rendered as upper-case hex.
-    int findGridRowBytes(const QByteArray &line, const QByteArray &adrs);
-    int findGridRowBytes(quint8 line, quint8 adrs);
-    // The first row whose cells hold exactly this key, or -1. Moves nothing and adds nothing.
+    // The same for a key from the bus; a new row shows it as two upper-case hex digits each.
+    int findGridRow(BusKey key);
+    // The first row whose cells hold exactly this key, or -1. Adds nothing.
     int rowOf(const QString &line, const QString &adrs) const;
+    int rowOf(BusKey key) const;
 
-    // Makes column col of the current row current, then sets its background, bold flag and text.
-    void setGrid(int col, const QColor &back, bool bold, const QString &text);
+    // Sets the background, bold flag and text of cell (row, col), in that order.
+    void setGrid(int row, int col, const QColor &back, bool bold, const QString &text);
 
-    // A key with character code 0 to 255 typed while the table has the focus.
-    void typeKey(int code);
+    // The operator entered cell (row, col): a device cell of the name or maxP column arms firstKey.
+    void enterCell(int row, int col);
+    // A key with character code 0 to 255 typed into cell (row, col), the cell the view has current. Only
+    // device cells of the name and maxP columns take it.
+    void typeKey(int row, int col, int code);
     bool firstKey() const { return m_firstKey; }
 
     // Loads a whole table at once: the column count, then the row count, then texts[i][j] into cell (i, j)
@@ -132,7 +152,6 @@ public:
     QVariant headerData(int column, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:
-    void currentCellChanged(int row, int col);
     // Grid rows first to last no longer hold the devices they held: their Line or Adrs changed, they were
     // dropped, or the whole table was replaced or emptied. Sent at once, before anything else is written.
     void devicesReplaced(int first, int last);
@@ -147,10 +166,13 @@ private:
         QRgb background = 0;
         bool hasBackground = false;
         bool bold = false;
+        // What the text means to the code: the DeviceKind in the Tipo column, the CommandRole in the command
+        // columns, 0 elsewhere.
+        quint8 meaning = 0;
     };
     using Key = std::pair<QString, QString>;
-    // The rows holding one key, in ascending order. The first sits in the hash node itself, so a lookup
-    // reads no further memory; the others, rare, in a set.
+    // The rows holding one key, in ascending order. The first sits in the hash node itself, so a
+    // lookup reads no further memory; the others, rare, in a set.
     struct KeyRows
     {
         int first = -1;
@@ -169,16 +191,16 @@ private:
     {
         return m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
     }
+    static quint8 meaningOf(int col, const QString &text);
+    void setFormat(int row, int col, const QColor &back, bool bold);
+    // Writes a cell's text with the meaning it already has worked out.
+    void writeText(int row, int col, const QString &text, quint8 meaning);
     Key keyOf(int row) const { return {text(row, Line), text(row, Adrs)}; }
     void indexRow(int row);
     void unindexRow(int row);
     void rebuildIndex();
-    // Keys of two upper-case hex digits each, the decoders' keys, as a number from 0 to FFFF; -1 for others.
-    static int hexKeyCode(const QString &line, const QString &adrs);
-    void noteFirstRow(const Key &key, int first);
+    int addRow(const QString &line, const QString &adrs);
 
-    void moveCurrent(int row, int col);
-    void clampCurrent();
     void resizeRows(int rows);
     void relayoutColumns(int cols);
 
@@ -188,17 +210,15 @@ private:
     std::vector<Qt::Alignment> m_alignment;
     int m_rows = 0;
     int m_cols = 0;
-    int m_row = 0;
-    int m_col = 0;
     bool m_firstKey = false;
 
-    // Each key's rows; the first is the one a scan from row 0 meets.
+    // Each key's rows, the keys of text apart from the bus keys; the first is the one a scan from row 0
+    // meets.
     QHash<Key, KeyRows> m_index;
-    // The first row of every hex key, -1 for none, by line then address, so the decoders' lookups need no
-    // hashing and read two small arrays instead of hash nodes spread over the heap. A line's page is made
-    // with its first key.
-    using HexPage = std::array<int, 256>;
-    std::array<std::unique_ptr<HexPage>, 256> m_hexFirst;
+    QHash<quint16, KeyRows> m_busIndex; // by BusKey::code()
+    // The first row of every bus key, -1 for none, made with the first such key: the decoders' lookups
+    // read one int and hash nothing.
+    std::vector<int> m_firstRow;
 
     // Cells changed since the last announcement, as one rectangle in grid coordinates.
     bool m_cellsDirty = false;

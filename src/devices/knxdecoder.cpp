@@ -5,8 +5,6 @@
 #include "hextexts.h"
 #include "telegramstore.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace Knx {
 
 std::optional<GroupObject> pairAddress(quint8 low)
@@ -64,28 +62,28 @@ public:
 
     void status(const QColor &back, const QString &text)
     {
-        m_table.setGrid(DeviceTable::Status, back, false, text);
+        m_table.setGrid(m_row, DeviceTable::Status, back, false, text);
     }
     void statusText(const QString &text) { m_table.setText(m_row, DeviceTable::Status, text); }
-    void type(const QString &text) { m_table.setText(m_row, DeviceTable::Tipo, text); }
-    void command(int col, const QString &text) { m_table.setGrid(col, CellColour::green, true, text); }
+    void kind(DeviceKind kind) { m_table.setKind(m_row, kind); }
+    void command(int col, CommandRole role) { m_table.setCommand(m_row, col, role); }
 
     void switchCells()
     {
-        command(DeviceTable::Cmd1, u"ON  "_s);
-        command(DeviceTable::Cmd2, u"OFF "_s);
+        command(DeviceTable::Cmd1, CommandRole::On);
+        command(DeviceTable::Cmd2, CommandRole::Off);
     }
     void shutterCells()
     {
-        command(DeviceTable::Cmd1, u"UP  "_s);
-        command(DeviceTable::Cmd2, u"DOWN"_s);
-        command(DeviceTable::Cmd3, u"STOP"_s);
+        command(DeviceTable::Cmd1, CommandRole::Up);
+        command(DeviceTable::Cmd2, CommandRole::Down);
+        command(DeviceTable::Cmd3, CommandRole::Stop);
     }
     // An up or down telegram on a device's second object: it is a shutter.
     void shutterMove(const QString &text, int slot, int oppositeSlot)
     {
         statusText(text);
-        type(u"TAP"_s);
+        kind(DeviceKind::Shutter);
         shutterCells();
         store(slot);
         derive(oppositeSlot);
@@ -93,8 +91,8 @@ public:
     void dimmerCells()
     {
         switchCells();
-        command(DeviceTable::Cmd3, u"MORE"_s);
-        command(DeviceTable::Cmd4, u"LESS"_s);
+        command(DeviceTable::Cmd3, CommandRole::More);
+        command(DeviceTable::Cmd4, CommandRole::Less);
     }
 
     void store(int slot)
@@ -118,84 +116,97 @@ private:
     TelegramStore &m_rowTlg;
 };
 
-void firstObject(RowUpdate &u, const QString &type, int value)
+const QString &caption(CommandRole role)
 {
-    if (type == u"TAP"_s || type == u"TAP%"_s) {
-        if (value == Knx::write0 || value == Knx::write1) {
-            u.status(CellColour::white, u"STOP"_s);
-            u.store(TelegramStore::Stop);
-        }
-        return;
-    }
-    if (value == Knx::write0) {
-        u.status(CellColour::white, u"OFF "_s);
-        u.store(TelegramStore::SwitchOff);
-        u.derive(TelegramStore::SwitchOn);
-    } else if (value == Knx::write1) {
-        u.status(CellColour::yellow, u"ON  "_s);
-        u.store(TelegramStore::SwitchOn);
-        u.derive(TelegramStore::SwitchOff);
-    }
-    if (type != u"DIM"_s) {
-        u.type(u"LUCE"_s);
-        u.switchCells();
-    }
+    return DeviceCaptions::command(role);
 }
 
-void secondObject(RowUpdate &u, const QString &type, int value)
+// The status texts a telegram writes alone, without the blanks of the command captions.
+const QString upText = QStringLiteral("UP");
+const QString onText = QStringLiteral("ON");
+
+BusReading firstObject(RowUpdate &u, DeviceKind kind, int value)
 {
-    const bool dimmer = type == u"DIM"_s;
+    if (kind == DeviceKind::Shutter || kind == DeviceKind::ShutterPercent) {
+        if (value != Knx::write0 && value != Knx::write1)
+            return BusReading::Nothing;
+        u.status(CellColour::white, caption(CommandRole::Stop));
+        u.store(TelegramStore::Stop);
+        return BusReading::Stop;
+    }
+    BusReading reading = BusReading::Nothing;
+    if (value == Knx::write0) {
+        u.status(CellColour::white, caption(CommandRole::Off));
+        u.store(TelegramStore::SwitchOff);
+        u.derive(TelegramStore::SwitchOn);
+        reading = BusReading::Off;
+    } else if (value == Knx::write1) {
+        u.status(CellColour::yellow, caption(CommandRole::On));
+        u.store(TelegramStore::SwitchOn);
+        u.derive(TelegramStore::SwitchOff);
+        reading = BusReading::On;
+    }
+    if (kind != DeviceKind::Dimmer) {
+        u.kind(DeviceKind::Light);
+        u.switchCells();
+    }
+    return reading;
+}
+
+BusReading secondObject(RowUpdate &u, DeviceKind kind, int value)
+{
+    const bool dimmer = kind == DeviceKind::Dimmer;
     switch (value) {
     case Knx::write0:
         if (dimmer) {
-            u.status(CellColour::yellow, u"ON  "_s);
-        } else {
-            u.shutterMove(u"UP"_s, TelegramStore::Up, TelegramStore::Down);
+            u.status(CellColour::yellow, caption(CommandRole::On));
+            return BusReading::On;
         }
-        break;
+        u.shutterMove(upText, TelegramStore::Up, TelegramStore::Down);
+        return BusReading::Up;
     case Knx::write1:
         if (dimmer) {
-            u.statusText(u"LESS"_s);
+            u.statusText(caption(CommandRole::Less));
             u.store(TelegramStore::DimDown);
-        } else {
-            u.shutterMove(u"DOWN"_s, TelegramStore::Down, TelegramStore::Up);
+            return BusReading::DimDown;
         }
-        break;
+        u.shutterMove(caption(CommandRole::Down), TelegramStore::Down, TelegramStore::Up);
+        return BusReading::Down;
     case Knx::write8:
-        u.statusText(u"ON"_s);
-        u.type(u"DIM"_s);
+        u.statusText(onText);
+        u.kind(DeviceKind::Dimmer);
         u.dimmerCells();
-        break;
+        return BusReading::On;
     case Knx::write9:
-        u.statusText(u"MORE"_s);
-        u.type(u"DIM"_s);
+        u.statusText(caption(CommandRole::More));
+        u.kind(DeviceKind::Dimmer);
         u.dimmerCells();
         u.store(TelegramStore::DimUp);
-        break;
+        return BusReading::DimUp;
     default:
-        break;
+        return BusReading::Nothing;
     }
 }
 
 } // namespace
 
-void decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
+DecodedFrame decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
 {
+    DecodedFrame found;
     const std::optional<Knx::Telegram> t = Knx::parseTelegram(frame);
     if (!t)
-        return;
-    const int row = table.findGridRowBytes(t->line, t->object.base);
+        return found;
+    const int row = table.findGridRow(BusKey{t->line, t->object.base});
     if (t->object.sub == 1)
         table.setText(row, DeviceTable::Sub, HexTexts::pair(t->object.sub));
     table.setText(row, DeviceTable::LastCmd,
                   t->payload.size() == 1 ? HexTexts::pairBlank(quint8(t->payload.front()))
                                          : Hex::StringToHex(t->payload));
-    const QString type = table.text(row, DeviceTable::Tipo);
+    const DeviceKind kind = table.kind(row);
     // Payloads are compared whole with one-byte values; any other length matches none.
     const int value = t->payload.size() == 1 ? quint8(t->payload.front()) : -1;
     RowUpdate update(frame, *t, row, table, rowTlg);
-    if (t->object.sub == 0)
-        firstObject(update, type, value);
-    else
-        secondObject(update, type, value);
+    found.add(
+        {row, t->object.sub == 0 ? firstObject(update, kind, value) : secondObject(update, kind, value)});
+    return found;
 }

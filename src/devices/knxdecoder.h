@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodedframe.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -56,6 +58,7 @@ std::optional<QByteArray> partner(QByteArrayView frame);
 } // namespace Knx
 
 // Shows a KNX group telegram in the device table and learns its telegram and the opposite one for the
-// row's command cells. Takes any bytes; what fails the filter changes nothing. A frame cut before its check
-// byte still updates the cells but is neither stored nor used to derive a telegram, so it is never replayed.
-void decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);
+// row's command cells; branches on the row's device kind. Takes any bytes; what fails the filter changes
+// nothing. A frame cut before its check byte still updates the cells but is neither stored nor used to
+// derive a telegram, so it is never replayed. Gives the row updated and what the telegram said, or no row.
+DecodedFrame decodeKnxTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);

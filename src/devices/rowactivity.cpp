@@ -1,10 +1,6 @@
 #include "rowactivity.h"
 
-#include "devicetable.h"
-#include "hextexts.h"
-#include "knxdecoder.h"
 #include "liveclock.h"
-#include "scsdecoder.h"
 
 #include <algorithm>
 
@@ -19,24 +15,6 @@ void RowActivity::telegram(int row)
     r.litAt = m_clock.steadyMs();
     if (!m_lit.contains(row))
         m_lit.append(row);
-}
-
-void RowActivity::knxFrame(QByteArrayView frame, const DeviceTable &table)
-{
-    if (const auto t = Knx::parseTelegram(frame))
-        telegram(table.rowOf(HexTexts::pair(t->line), HexTexts::pair(t->object.base)));
-}
-
-void RowActivity::scsFrame(QByteArrayView frame, const DeviceTable &table)
-{
-    const auto f = Scs::parseFrame(frame.toByteArray());
-    if (!f)
-        return;
-    const QString line = HexTexts::pair(f->line());
-    if (f->command)
-        telegram(table.rowOf(line, HexTexts::pair(f->commandAddress())));
-    if (f->status)
-        telegram(table.rowOf(line, HexTexts::pair(f->statusAddress())));
 }
 
 const RowActivity::Row *RowActivity::find(int row) const

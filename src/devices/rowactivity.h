@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -8,7 +7,6 @@
 #include <chrono>
 #include <vector>
 
-class DeviceTable;
 class LiveClock;
 
 // What the bus did to each device row in this run of the tool: how many telegrams updated it, when the
@@ -22,12 +20,8 @@ public:
 
     explicit RowActivity(const LiveClock &clock) : m_clock(clock) {}
 
-    // A telegram updated grid row `row` (from 1).
+    // A telegram updated grid row `row` (from 1), as its decoder found.
     void telegram(int row);
-    // The rows a decoded frame updated, found as the decoders find them; rows the frame did not reach
-    // (filtered, or a key the table does not hold) stay dark.
-    void knxFrame(QByteArrayView frame, const DeviceTable &table);
-    void scsFrame(QByteArrayView frame, const DeviceTable &table);
 
     qint64 count(int row) const;
     // Invalid when no telegram has updated the row.

@@ -48,64 +48,83 @@ void learn(TelegramStore &rowTlg, int row, int slot, int partnerSlot, const QByt
     }
 }
 
-void decodeCommand(const Scs::Frame &f, DeviceTable &table, TelegramStore &rowTlg)
+const QString &caption(CommandRole role)
 {
-    const int row = table.findGridRowBytes(f.line(), f.commandAddress());
+    return DeviceCaptions::command(role);
+}
+
+BusReading decodeCommand(const Scs::Frame &f, int row, DeviceTable &table, TelegramStore &rowTlg)
+{
     table.setText(row, DeviceTable::LastCmd, HexTexts::pairBlank(f.value()));
+    BusReading reading = BusReading::Nothing;
     switch (f.value()) {
     case Scs::on:
     case Scs::off: {
         const bool on = f.value() == Scs::on;
-        table.setGrid(DeviceTable::Status, on ? CellColour::yellow : CellColour::white, false,
-                      on ? u"ON  "_s : u"OFF "_s);
-        if (table.text(row, DeviceTable::Tipo).isEmpty())
-            table.setText(row, DeviceTable::Tipo, u"LUCE"_s);
+        table.setGrid(row, DeviceTable::Status, on ? CellColour::yellow : CellColour::white, false,
+                      caption(on ? CommandRole::On : CommandRole::Off));
+        if (table.kind(row) == DeviceKind::None)
+            table.setKind(row, DeviceKind::Light);
         learn(rowTlg, row, on ? TelegramStore::SwitchOn : TelegramStore::SwitchOff,
               on ? TelegramStore::SwitchOff : TelegramStore::SwitchOn, f.bytes, Scs::switchMask);
+        reading = on ? BusReading::On : BusReading::Off;
         break;
     }
     case Scs::dimUp:
     case Scs::dimDown: {
         const bool up = f.value() == Scs::dimUp;
-        table.setText(row, DeviceTable::Status, up ? u"MORE"_s : u"LESS"_s);
-        table.setText(row, DeviceTable::Tipo, u"DIM"_s);
-        table.setGrid(DeviceTable::Cmd3, CellColour::green, true, u"MORE"_s);
-        table.setGrid(DeviceTable::Cmd4, CellColour::green, true, u"LESS"_s);
+        table.setText(row, DeviceTable::Status, caption(up ? CommandRole::More : CommandRole::Less));
+        table.setKind(row, DeviceKind::Dimmer);
+        table.setCommand(row, DeviceTable::Cmd3, CommandRole::More);
+        table.setCommand(row, DeviceTable::Cmd4, CommandRole::Less);
         learn(rowTlg, row, up ? TelegramStore::DimUp : TelegramStore::DimDown,
               up ? TelegramStore::DimDown : TelegramStore::DimUp, f.bytes, Scs::dimMask);
+        reading = up ? BusReading::DimUp : BusReading::DimDown;
         break;
     }
     default:
         break;
     }
-    table.setGrid(DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
-    table.setGrid(DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
+    table.setCommand(row, DeviceTable::Cmd1, CommandRole::On);
+    table.setCommand(row, DeviceTable::Cmd2, CommandRole::Off);
+    return reading;
 }
 
-void decodeStatus(const Scs::Frame &f, DeviceTable &table)
+DecodedRow decodeStatus(const Scs::Frame &f, int row, DeviceTable &table)
 {
-    table.findGridRowBytes(f.line(), f.statusAddress());
     const quint8 state = f.value();
-    if (state == Scs::on)
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
-    if (state == Scs::off)
-        table.setGrid(DeviceTable::Status, CellColour::white, false, u"OFF "_s);
+    DecodedRow found{row};
+    if (state == Scs::on) {
+        table.setGrid(row, DeviceTable::Status, CellColour::yellow, false, caption(CommandRole::On));
+        found.reading = BusReading::On;
+    }
+    if (state == Scs::off) {
+        table.setGrid(row, DeviceTable::Status, CellColour::white, false, caption(CommandRole::Off));
+        found.reading = BusReading::Off;
+    }
     if ((state & Scs::dimmerOnBits) == Scs::dimmerOnBits) {
         // The level is the high nibble; levels 0 to 9 show as their digit.
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false,
-                      u"ON   "_s + QChar(u'0' + (state >> 4)));
+        found.reading = BusReading::Level;
+        found.level = state >> 4;
+        table.setGrid(row, DeviceTable::Status, CellColour::yellow, false,
+                      u"ON   "_s + QChar(u'0' + found.level));
     }
+    return found;
 }
 
 } // namespace
 
-void decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
+DecodedFrame decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg)
 {
+    DecodedFrame found;
     const std::optional<Scs::Frame> f = Scs::parseFrame(frame);
     if (!f)
-        return;
-    if (f->command)
-        decodeCommand(*f, table, rowTlg);
+        return found;
+    if (f->command) {
+        const int row = table.findGridRow(BusKey{f->line(), f->commandAddress()});
+        found.add({row, decodeCommand(*f, row, table, rowTlg)});
+    }
     if (f->status)
-        decodeStatus(*f, table);
+        found.add(decodeStatus(*f, table.findGridRow(BusKey{f->line(), f->statusAddress()}), table));
+    return found;
 }

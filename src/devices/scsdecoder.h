@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decodedframe.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -56,5 +58,6 @@ std::optional<QByteArray> partner(QByteArrayView frame, quint8 mask);
 } // namespace Scs
 
 // Shows an SCS frame in the device table and learns its telegram and the opposite one for the row's
-// command cells. Takes any bytes; what is not an SCS command or status frame changes nothing.
-void decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);
+// command cells. Takes any bytes; what is not an SCS command or status frame changes nothing. Gives the rows
+// updated (the command's, then the status's) and what the frame said to each.
+DecodedFrame decodeScsTlg(const QByteArray &frame, DeviceTable &table, TelegramStore &rowTlg);

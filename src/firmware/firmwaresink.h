@@ -10,11 +10,11 @@ public:
     virtual ~FirmwareSink() = default;
 
     // The start request, through the channel dispatch.
-    virtual void WriteBuf(const QByteArray &sString) = 0;
+    virtual void WriteBuf(const QByteArray &bytes) = 0;
     // One frame on the serial channel.
-    virtual void WriteBufCOM(const QByteArray &sString) = 0;
+    virtual void WriteBufCOM(const QByteArray &bytes) = 0;
     // One datagram on the UDP channel; false when it could not be sent.
-    virtual bool WriteBufUDP(const QByteArray &sString) = 0;
+    virtual bool WriteBufUDP(const QByteArray &bytes) = 0;
     virtual void CloseChannel() = 0;
     // The receive loop's 2 ms timer, which hands each reply, or each silence, back to the transfer.
     virtual void startTicks() = 0;

@@ -122,10 +122,10 @@ FirmwareTransfer::Event FirmwareTransfer::classify(const Input &input)
     return Event::Unsolicited;
 }
 
-int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
+int FirmwareTransfer::BinFlashFileRead(const QString &imageFile)
 {
     if (m_fwStep == Idle)
-        return firstCall(sFileName);
+        return firstCall(imageFile);
 
     if (m_holding) {
         if (!holdEnds())
@@ -139,7 +139,7 @@ int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
 
     if (m_fwStep == AwaitStart) {
         m_log.LogPrint("Ack received...");
-        m_log.LogPrint(QStringLiteral("read & send bin file...") + sFileName);
+        m_log.LogPrint(QStringLiteral("read & send bin file...") + imageFile);
         m_log.LogPrint(" ");
         m_marksOpen = true;
         settle();
@@ -199,9 +199,9 @@ int FirmwareTransfer::BinFlashFileRead(const QString &sFileName)
     return 0;
 }
 
-int FirmwareTransfer::firstCall(const QString &sFileName)
+int FirmwareTransfer::firstCall(const QString &imageFile)
 {
-    Q_UNUSED(sFileName);
+    Q_UNUSED(imageFile);
     m_fwBlockStart = 0;
     m_fwBytesRead = 0;
     m_fwFileLength = qint32(m_image.size());
@@ -231,11 +231,11 @@ int FirmwareTransfer::firstCall(const QString &sFileName)
     return 0;
 }
 
-QByteArray FirmwareTransfer::ReadBin(int lgth)
+QByteArray FirmwareTransfer::ReadBin(int length)
 {
     m_fwBlockStart = m_fwBytesRead;
-    const QByteArray bytes = m_image.mid(m_fwBytesRead, lgth);
-    m_fwBytesRead += lgth;
+    const QByteArray bytes = m_image.mid(m_fwBytesRead, length);
+    m_fwBytesRead += length;
     return bytes;
 }
 
@@ -243,7 +243,7 @@ void FirmwareTransfer::WriteFwFrame(const QByteArray &payload)
 {
     const QByteArray frame = FirmwareFrames::frame(payload);
     if (udp())
-        m_sFirmware += frame;
+        m_pendingFrames += frame;
     else
         m_sink.WriteBufCOM(frame);
 }
@@ -253,13 +253,13 @@ void FirmwareTransfer::FlushFwFrames()
     if (!udp())
         return;
     // A datagram that cannot be sent gets no answer: the time-out sends the block again.
-    m_sink.WriteBufUDP(m_sFirmware);
-    m_sFirmware.clear();
+    m_sink.WriteBufUDP(m_pendingFrames);
+    m_pendingFrames.clear();
 }
 
 void FirmwareTransfer::ClearFwFrames()
 {
-    m_sFirmware.clear();
+    m_pendingFrames.clear();
 }
 
 void FirmwareTransfer::settle()

@@ -61,7 +61,7 @@ public:
     bool running() const { return m_fwStep != 0; }
     int fwStep() const { return m_fwStep; }
     qint16 fwTimeout() const { return m_fwTimeout; }
-    const QByteArray &sFirmware() const { return m_sFirmware; }
+    const QByteArray &pendingFrames() const { return m_pendingFrames; }
     int blocksToSend() const { return m_blocksToSend; }
     int blocksSent() const { return m_blocksSent; }
 
@@ -80,9 +80,9 @@ private:
     };
 
     // 1: a blank block was skipped, call again at once; 0: wait for the next reply.
-    int BinFlashFileRead(const QString &sFileName);
-    int firstCall(const QString &sFileName);
-    QByteArray ReadBin(int lgth);
+    int BinFlashFileRead(const QString &imageFile);
+    int firstCall(const QString &imageFile);
+    QByteArray ReadBin(int length);
     void WriteFwFrame(const QByteArray &payload);
     void FlushFwFrames();
     void ClearFwFrames();
@@ -113,7 +113,7 @@ private:
     QByteArray m_fwBlock;
     QByteArray m_fwBlockAddress;
     QByteArray m_fwBlockSum;
-    QByteArray m_sFirmware;
+    QByteArray m_pendingFrames;
 
     int m_blocksToSend = 0;
     int m_blocksSent = 0;

@@ -29,11 +29,11 @@ Channel::Channel(AppState &state, LinkState &link, EventLog &log, Frontend &fron
     : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend)
 {}
 
-qint16 Channel::TryConnect(qint32 &iBaud)
+qint16 Channel::TryConnect(qint32 &baudRate)
 {
     const Busy busy(m_link);
     m_link.firmwareVersion.clear();
-    return connectChannel(iBaud);
+    return connectChannel(baudRate);
 }
 
 void Channel::CloseChannel()
@@ -42,10 +42,10 @@ void Channel::CloseChannel()
     closeChannel();
 }
 
-bool Channel::WriteBuf(const QByteArray &sString)
+bool Channel::WriteBuf(const QByteArray &bytes)
 {
     const Busy busy(m_link);
-    return writeBytes(sString);
+    return writeBytes(bytes);
 }
 
 QByteArray Channel::ReadWait(qint64 length, int timeout)

@@ -25,6 +25,8 @@ struct LinkState
     bool dropping = false;
     // The firmware version the gateway reported to the last connect; empty when it reported none.
     QByteArray firmwareVersion;
+    // The last version any connect reported, kept when later connects report none.
+    QByteArray lastVersion;
 };
 
 // One channel to the gateway: the serial port or UDP. The six operations below are what the rest of the
@@ -48,12 +50,12 @@ public:
     static constexpr QLatin1String ScsCaption{"Ponteva - SCS MODE"};
 
     // Opens the channel and identifies the gateway: 0 when the caller may go on.
-    qint16 TryConnect(qint32 &iBaud);
+    qint16 TryConnect(qint32 &baudRate);
     // Closes the channel, forgets the bus mode and shows the idle caption. SerBuffer stays as it is.
     void CloseChannel();
     // Sends every byte, in order. False when the channel could not take them; callers other than the
     // connect do not look, as a write reports nothing to them.
-    bool WriteBuf(const QByteArray &sString);
+    bool WriteBuf(const QByteArray &bytes);
     // At most `length` bytes: polls once, then again until SerBuffer holds `length` bytes or `timeout`
     // wait units have passed.
     QByteArray ReadWait(qint64 length, int timeout);
@@ -79,7 +81,7 @@ signals:
 protected:
     Channel(AppState &state, LinkState &link, EventLog &log, Frontend &frontend, QObject *parent);
 
-    virtual qint16 connectChannel(qint32 &iBaud) = 0;
+    virtual qint16 connectChannel(qint32 &baudRate) = 0;
     virtual void closeChannel() = 0;
     virtual bool writeBytes(const QByteArray &bytes) = 0;
     // Moves what has arrived into SerBuffer; true when it brought anything.

@@ -12,9 +12,9 @@ Channel &ChannelDispatch::chosen() const
     return m_state.commPort == CommPort::Udp ? m_udp : m_serial;
 }
 
-qint16 ChannelDispatch::TryConnect(qint32 &iBaud)
+qint16 ChannelDispatch::TryConnect(qint32 &baudRate)
 {
-    return chosen().TryConnect(iBaud);
+    return chosen().TryConnect(baudRate);
 }
 
 void ChannelDispatch::CloseChannel()
@@ -22,9 +22,9 @@ void ChannelDispatch::CloseChannel()
     chosen().CloseChannel();
 }
 
-void ChannelDispatch::WriteBuf(const QByteArray &sString)
+void ChannelDispatch::WriteBuf(const QByteArray &bytes)
 {
-    chosen().WriteBuf(sString);
+    chosen().WriteBuf(bytes);
 }
 
 QByteArray ChannelDispatch::ReadWait(qint64 length, int timeout)

@@ -17,9 +17,9 @@ public:
     Channel &chosen() const;
 
     // Opens the channel and identifies the gateway: 0 when the caller may go on.
-    qint16 TryConnect(qint32 &iBaud);
+    qint16 TryConnect(qint32 &baudRate);
     void CloseChannel();
-    void WriteBuf(const QByteArray &sString);
+    void WriteBuf(const QByteArray &bytes);
     // At most `length` bytes, once `length` are there or after `timeout` wait units.
     QByteArray ReadWait(qint64 length, int timeout);
     // One poll, then at most `length` bytes. Never waits.

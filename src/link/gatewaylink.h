@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appstate.h"
 #include "channel.h"
 #include "channeldispatch.h"
 #include "modcomm.h"
@@ -15,8 +16,10 @@ public:
     GatewayLink(AppState &state, EventLog &log, Frontend &frontend, UdpPorts ports = {});
 
     ModComm &modComm() { return m_modComm; }
+    const ModComm &modComm() const { return m_modComm; }
     SerialChannel &serial() { return m_serial; }
     UdpChannel &udp() { return m_udp; }
+    const UdpChannel &udp() const { return m_udp; }
     ChannelDispatch &dispatch() { return m_dispatch; }
 
     // The text of the window's address box; the UDP channel's next connect goes there.
@@ -29,6 +32,13 @@ public:
     const QByteArray &SerBuffer() const { return m_state.SerBuffer; }
     // The firmware version the gateway reported to the last connect; empty when it reported none.
     const QByteArray &firmwareVersion() const { return m_state.firmwareVersion; }
+    // The bus of the last version a gateway reported, Unknown before any did.
+    BusMode lastReportedBus() const
+    {
+        if (m_state.lastVersion.isEmpty())
+            return BusMode::Unknown;
+        return m_state.lastVersion.startsWith("KNX") ? BusMode::Knx : BusMode::Scs;
+    }
     // Received bytes dropped because too many waited unread (Channel::ReceiveLimit).
     qint64 droppedBytes() const { return m_state.droppedBytes; }
 

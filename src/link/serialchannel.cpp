@@ -13,13 +13,13 @@ SerialChannel::SerialChannel(AppState &state, LinkState &link, EventLog &log, Fr
     connect(&m_comm, &ModComm::dataArrived, this, &Channel::arrived);
 }
 
-qint16 SerialChannel::connectChannel(qint32 &iBaud)
+qint16 SerialChannel::connectChannel(qint32 &baudRate)
 {
     m_log.LogPrint("COM port initialize");
     m_commStatus = m_comm.CommClose(m_state.commPort);
     const QString name = QStringLiteral("COM%1").arg(m_state.commPort);
     // No parity, 8 data bits, 1 stop bit, no flow control: the defaults of LineSettings.
-    m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = iBaud});
+    m_commStatus = m_comm.CommOpen(m_state.commPort, name, LineSettings{.baudRate = baudRate});
     if (m_commStatus != 0) {
         m_commStatus = m_comm.CommErrorMessage(m_commErrorText);
         // The device too: which one COM1 is on this machine is the operator's own setting.
@@ -35,6 +35,8 @@ qint16 SerialChannel::connectChannel(qint32 &iBaud)
     GatewayProbe probe(m_state, m_log, m_frontend);
     const auto result = probe.run(*this, GatewayProbe::OnWriteFailure::ReadOn);
     m_link.firmwareVersion = probe.version();
+    if (!m_link.firmwareVersion.isEmpty())
+        m_link.lastVersion = m_link.firmwareVersion;
     return result == GatewayProbe::Result::Answered ? 0 : 1;
 }
 

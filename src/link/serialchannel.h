@@ -31,7 +31,7 @@ signals:
 protected:
     // 0: open and the gateway answered; 1: open, no answer; else the port module's error code, after the
     // "COM Error: " box.
-    qint16 connectChannel(qint32 &iBaud) override;
+    qint16 connectChannel(qint32 &baudRate) override;
     void closeChannel() override;
     // False when a byte was refused or did not go out in time; the others are still written.
     bool writeBytes(const QByteArray &bytes) override;

@@ -26,9 +26,9 @@ UdpChannel::UdpChannel(AppState &state, LinkState &link, EventLog &log, Frontend
     connect(&m_socket, &QUdpSocket::readyRead, this, &UdpChannel::dataArrival);
 }
 
-qint16 UdpChannel::connectChannel(qint32 &iBaud)
+qint16 UdpChannel::connectChannel(qint32 &baudRate)
 {
-    Q_UNUSED(iBaud);
+    Q_UNUSED(baudRate);
     m_log.LogPrint("UDP port initialize");
     m_socket.abort();
     if (!setUpSocket()) {
@@ -39,6 +39,8 @@ qint16 UdpChannel::connectChannel(qint32 &iBaud)
     GatewayProbe probe(m_state, m_log, m_frontend);
     const GatewayProbe::Result result = probe.run(*this, GatewayProbe::OnWriteFailure::Stop);
     m_link.firmwareVersion = probe.version();
+    if (!m_link.firmwareVersion.isEmpty())
+        m_link.lastVersion = m_link.firmwareVersion;
     switch (result) {
     case GatewayProbe::Result::Answered:
         return 0;

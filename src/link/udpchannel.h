@@ -66,7 +66,7 @@ signals:
 protected:
     // 0: the gateway answered; 1: no answer, or the socket could not be set up (after the box
     // "UDP connection error - restart the app"). The baud rate is not used.
-    qint16 connectChannel(qint32 &iBaud) override;
+    qint16 connectChannel(qint32 &baudRate) override;
     void closeChannel() override;
     // One datagram; false when the socket could not send it.
     bool writeBytes(const QByteArray &bytes) override;

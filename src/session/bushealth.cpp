@@ -1,7 +1,7 @@
 #include "bushealth.h"
 
-#include "checkbytes.h"
 #include "liveclock.h"
+#include "sessionframe.h"
 
 #include <algorithm>
 
@@ -31,19 +31,18 @@ void BusHealth::advance(qint64 slot)
     m_lastSlot = slot;
 }
 
-void BusHealth::frame(QByteArrayView payload, BusMode busMode)
+void BusHealth::frame(const HandledFrame &frame)
 {
+    if (frame.isCut())
+        ++m_cutFrames;
+    if (frame.payload.isEmpty())
+        return;
     const qint64 slot = slotOf(m_clock.steadyMs());
     advance(slot);
     ++m_slots[std::size_t(slot % Slots)];
     ++m_telegrams;
     m_lastFrameMs = m_clock.steadyMs();
-    CheckBytes::Verdict verdict = CheckBytes::Verdict::None;
-    if (busMode == BusMode::Knx)
-        verdict = CheckBytes::knx(payload);
-    else if (busMode == BusMode::Scs)
-        verdict = CheckBytes::scs(payload);
-    if (verdict == CheckBytes::Verdict::Wrong)
+    if (frame.checkByte == CheckBytes::Verdict::Wrong)
         ++m_wrongCheckBytes;
 }
 
@@ -91,19 +90,6 @@ QString busMode(BusMode busMode)
         break;
     }
     return QStringLiteral("bus not known");
-}
-
-QString state(LinkMode linkMode, bool reconnecting)
-{
-    switch (linkMode) {
-    case LinkMode::Session:
-        return QStringLiteral("session open");
-    case LinkMode::Monitor:
-        return QStringLiteral("serial monitor");
-    case LinkMode::Idle:
-        break;
-    }
-    return reconnecting ? QStringLiteral("reconnecting") : QStringLiteral("idle");
 }
 
 QString rate(double perSecond, BusMode busMode)

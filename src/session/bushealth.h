@@ -2,18 +2,18 @@
 
 #include "appstate.h"
 
-#include <QByteArrayView>
 #include <QString>
 
 #include <array>
 #include <chrono>
 
 class LiveClock;
+struct HandledFrame;
 
-// How the bus is doing, counted from the frames the receive loop reads in a session: telegrams a second
-// over the last Window, the frames that came cut short, and the frames whose check byte is wrong (counted
-// only; what the decoders do with them does not change). Rates are kept in Slots of equal length, so a
-// telegram costs an increment whatever the rate.
+// How the bus is doing, counted from the frames handled (read in a session, or replayed): telegrams a
+// second over the last Window, the frames that came cut short, and the frames whose check byte is wrong
+// (counted only; what the decoders do with them does not change). Rates are kept in Slots of equal length,
+// so a telegram costs an increment whatever the rate.
 class BusHealth
 {
 public:
@@ -26,10 +26,8 @@ public:
 
     explicit BusHealth(const LiveClock &clock);
 
-    // A frame the receive loop logged and decoded, as the bus `busMode` reads it.
-    void frame(QByteArrayView payload, BusMode busMode);
-    // A frame that ended before its announced length.
-    void cutFrame() { ++m_cutFrames; }
+    // A frame handled: a telegram when anything of it came, a cut frame when less came than announced.
+    void frame(const HandledFrame &frame);
     // Starts counting afresh: the operator opened a session.
     void reset();
 
@@ -65,8 +63,6 @@ namespace BusStatusText {
 QString channel(qint16 commPort, const QString &serialDevice, const QString &udpAddress);
 // "KNX", "SCS", "bus not known"
 QString busMode(BusMode busMode);
-// "idle", "session open", "serial monitor"; "reconnecting" while the link is being looked for
-QString state(LinkMode linkMode, bool reconnecting);
 // "12.4 telegrams/s", for KNX with the share of the line: "12.4 telegrams/s (25 % of 50/s)"
 QString rate(double perSecond, BusMode busMode);
 // "cut frames 0, check byte wrong 3"

@@ -1,5 +1,6 @@
 #include "firmwareupdate.h"
 
+#include "activitystate.h"
 #include "appstate.h"
 #include "eventlog.h"
 #include "frontend.h"
@@ -10,10 +11,11 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-FirmwareUpdate::FirmwareUpdate(AppState &state, GatewayLink &link, EventLog &log, Frontend &frontend,
-                               ReceiveLoop &loop, const QString &imageFile, QObject *parent)
-    : QObject(parent), m_state(state), m_link(link), m_log(log), m_frontend(frontend), m_loop(loop),
-      m_hexFile(log, imageFile), m_sink(link, loop), m_transfer(state, log, m_sink)
+FirmwareUpdate::FirmwareUpdate(AppState &state, ActivityState &activity, GatewayLink &link, EventLog &log,
+                               Frontend &frontend, ReceiveLoop &loop, const QString &imageFile,
+                               QObject *parent)
+    : QObject(parent), m_state(state), m_activity(activity), m_link(link), m_log(log), m_frontend(frontend),
+      m_loop(loop), m_hexFile(log, imageFile), m_sink(link, loop), m_transfer(state, log, m_sink)
 {
     m_loop.setFirmwareTransfer(&m_transfer);
     connect(&m_transfer, &FirmwareTransfer::progress, this, &FirmwareUpdate::progress);
@@ -43,10 +45,19 @@ FirmwareUpdate::Result FirmwareUpdate::run(const QString &hexFile, const Confirm
         return Result::Refused;
     }
     // The session and the monitor hold the channel and the timer; a replay writes the log.
-    if (m_state.linkMode != LinkMode::Idle || m_state.replaying)
+    if (!m_activity.start(Activity::FirmwareUpdate))
         return Result::Refused;
     // The dialog, the question and the connect's waits all run event loops.
     const QScopedValueRollback<bool> preparing(m_preparing, true);
+    m_versionAfter.reset();
+    const Result result = prepare(hexFile, confirm);
+    if (result != Result::Started)
+        m_activity.end();
+    return result;
+}
+
+FirmwareUpdate::Result FirmwareUpdate::prepare(const QString &hexFile, const Confirm &confirm)
+{
 
     const HexFlashFile::Result converted = m_hexFile.HexFlashFileRead(hexFile);
     if (!converted.ok()) {
@@ -87,6 +98,7 @@ FirmwareUpdate::Result FirmwareUpdate::run(const QString &hexFile, const Confirm
 void FirmwareUpdate::transferFinished(FirmwareTransfer::Outcome outcome)
 {
     if (outcome != FirmwareTransfer::Outcome::Completed) {
+        m_activity.end();
         emit finished(outcome);
         return;
     }
@@ -95,6 +107,7 @@ void FirmwareUpdate::transferFinished(FirmwareTransfer::Outcome outcome)
     QTimer::singleShot(0, this, [this] {
         askVersion();
         m_checking = false;
+        m_activity.end();
         emit finished(FirmwareTransfer::Outcome::Completed);
     });
 }
@@ -104,8 +117,10 @@ void FirmwareUpdate::askVersion()
     ChannelDispatch &channel = m_link.dispatch();
     const qint16 connectResult = channel.TryConnect(m_state.comBaud);
     const QByteArray version = m_link.firmwareVersion();
-    if (connectResult == 0)
+    if (connectResult == 0) {
         channel.Flush();
+        m_versionAfter = version;
+    }
     channel.CloseChannel();
     if (connectResult != 0)
         m_log.LogPrint("firmware after the update: the gateway did not answer");

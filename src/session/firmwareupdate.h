@@ -8,7 +8,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class ActivityState;
 struct AppState;
 class EventLog;
 class Frontend;
@@ -21,8 +23,8 @@ class ReceiveLoop;
 // then on the receive loop's tick drives it until it ends, is cancelled or gives up. Widget-free: the
 // question goes through the function the caller hands in, messages through Frontend.
 //
-// An update runs only from the idle window, and only one at a time: the session and the monitor refuse to
-// start while fwState says one runs, and a second run() is refused here.
+// An update runs only when the activity lets it start, and only one at a time: from run() to finished()
+// the activity is FirmwareUpdate, so nothing else takes the link, and a second run() is refused here.
 //
 // After the end frame the gateway is asked its version once more, on a connect of its own, and the answer
 // is logged ("firmware after the update: KNX 2.2"), or that it gave none: the proof that the gateway came
@@ -38,17 +40,22 @@ public:
     enum class Result { Started, Refused, FileFailed, NotConfirmed, ConnectFailed, StartFailed };
     Q_ENUM(Result)
 
-    FirmwareUpdate(AppState &state, GatewayLink &link, EventLog &log, Frontend &frontend, ReceiveLoop &loop,
+    FirmwareUpdate(AppState &state, ActivityState &activity, GatewayLink &link, EventLog &log,
+                   Frontend &frontend, ReceiveLoop &loop,
                    const QString &imageFile = HexFlashFile::DefaultImageFile, QObject *parent = nullptr);
     ~FirmwareUpdate() override;
 
     Result run(const QString &hexFile, const Confirm &confirm);
+    // The activity ends with the update: when run() returns anything but Started, or at finished().
     // Stops a running transfer: no end frame, the channel closed.
     void cancel();
 
     // From the start of run() to the end of the transfer.
     bool busy() const { return m_preparing || m_transfer.running() || m_checking; }
     const FirmwareTransfer &transfer() const { return m_transfer; }
+    // What the gateway answered when asked its version after the last completed update: the version,
+    // empty when it gave none; nothing when it did not answer (or no update has completed yet).
+    const std::optional<QByteArray> &versionAfter() const { return m_versionAfter; }
     const QString &imageFile() const { return m_hexFile.imageFile(); }
 
     // The question put to the operator about a file with findings.
@@ -61,10 +68,13 @@ signals:
     void finished(FirmwareTransfer::Outcome outcome);
 
 private:
+    // run() once the activity is taken: the file, the connect and the transfer's start.
+    Result prepare(const QString &hexFile, const Confirm &confirm);
     void transferFinished(FirmwareTransfer::Outcome outcome);
     void askVersion();
 
     AppState &m_state;
+    ActivityState &m_activity;
     GatewayLink &m_link;
     EventLog &m_log;
     Frontend &m_frontend;
@@ -74,4 +84,5 @@ private:
     FirmwareTransfer m_transfer;
     bool m_preparing = false;
     bool m_checking = false;
+    std::optional<QByteArray> m_versionAfter;
 };

@@ -3,19 +3,19 @@
 #include "gatewaylink.h"
 #include "receiveloop.h"
 
-void LinkFirmwareSink::WriteBuf(const QByteArray &sString)
+void LinkFirmwareSink::WriteBuf(const QByteArray &bytes)
 {
-    m_link.dispatch().WriteBuf(sString);
+    m_link.dispatch().WriteBuf(bytes);
 }
 
-void LinkFirmwareSink::WriteBufCOM(const QByteArray &sString)
+void LinkFirmwareSink::WriteBufCOM(const QByteArray &bytes)
 {
-    m_link.serial().WriteBuf(sString);
+    m_link.serial().WriteBuf(bytes);
 }
 
-bool LinkFirmwareSink::WriteBufUDP(const QByteArray &sString)
+bool LinkFirmwareSink::WriteBufUDP(const QByteArray &bytes)
 {
-    return m_link.udp().WriteBuf(sString);
+    return m_link.udp().WriteBuf(bytes);
 }
 
 void LinkFirmwareSink::CloseChannel()

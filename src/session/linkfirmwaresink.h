@@ -12,9 +12,9 @@ class LinkFirmwareSink : public FirmwareSink
 public:
     LinkFirmwareSink(GatewayLink &link, ReceiveLoop &loop) : m_link(link), m_loop(loop) {}
 
-    void WriteBuf(const QByteArray &sString) override;
-    void WriteBufCOM(const QByteArray &sString) override;
-    bool WriteBufUDP(const QByteArray &sString) override;
+    void WriteBuf(const QByteArray &bytes) override;
+    void WriteBufCOM(const QByteArray &bytes) override;
+    bool WriteBufUDP(const QByteArray &bytes) override;
     void CloseChannel() override;
     void startTicks() override;
     void stopTicks() override;

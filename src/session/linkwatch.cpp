@@ -1,5 +1,6 @@
 #include "linkwatch.h"
 
+#include "activitystate.h"
 #include "appstate.h"
 #include "eventlog.h"
 #include "gatewaylink.h"
@@ -9,10 +10,10 @@
 
 #include <QScopedValueRollback>
 
-LinkWatch::LinkWatch(AppState &state, GatewayLink &link, SessionControl &session, EventLog &log,
-                     const LiveClock &clock, QObject *parent)
-    : QObject(parent), m_state(state), m_link(link), m_session(session), m_log(log), m_clock(clock),
-      m_ping(link.modComm())
+LinkWatch::LinkWatch(AppState &state, ActivityState &activity, GatewayLink &link, SessionControl &session,
+                     EventLog &log, const LiveClock &clock, QObject *parent)
+    : QObject(parent), m_state(state), m_activity(activity), m_link(link), m_session(session), m_log(log),
+      m_clock(clock), m_ping(link.modComm())
 {
     m_retry.setInterval(RetryInterval);
     connect(&m_retry, &QTimer::timeout, this, &LinkWatch::attempt);
@@ -53,6 +54,8 @@ void LinkWatch::stopRetrying()
     if (!m_retry.isActive())
         return;
     m_retry.stop();
+    if (m_activity.is(Activity::Reconnecting))
+        m_activity.end();
     emit retryingChanged(false);
 }
 
@@ -84,6 +87,8 @@ void LinkWatch::closeLostSession()
     m_session.closeClicked();
     if (!m_reconnect)
         return;
+    if (!m_activity.start(Activity::Reconnecting))
+        return;
     m_attempts = 0;
     m_attemptLogged = false;
     m_retry.start(RetryInterval);
@@ -107,8 +112,8 @@ void LinkWatch::attempt()
 {
     if (m_reopening || m_ping.running())
         return;
-    // The operator has taken the link meanwhile.
-    if (m_state.linkMode != LinkMode::Idle || m_state.fwState != 0 || m_session.running()) {
+    // Something else has taken the link meanwhile.
+    if (!m_activity.is(Activity::Reconnecting) || m_session.running()) {
         stopRetrying();
         return;
     }
@@ -127,7 +132,7 @@ void LinkWatch::attempt()
 
 void LinkWatch::pinged(bool answered)
 {
-    if (!answered || !m_retry.isActive() || m_state.linkMode != LinkMode::Idle)
+    if (!answered || !m_retry.isActive() || !m_activity.is(Activity::Reconnecting))
         return;
     const QScopedValueRollback<bool> reopening(m_reopening, true);
     m_session.openClicked();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+class ActivityState;
 struct AppState;
 class EventLog;
 class GatewayLink;
@@ -26,8 +27,9 @@ class SessionControl;
 // stay as they are throughout.
 //
 // The loss is noticed inside the link's reads; the session is closed only once the link is free again.
-// Before the operator opens the channel, the monitor, a query or an update, stopRetrying() must run, so that
-// no ping holds the port they open.
+// While it retries the activity is Reconnecting; anything else that starts meanwhile ends the retrying, and
+// before the operator opens the channel, the monitor, a query, an update or a replay, stopRetrying() must
+// run, so that no ping holds the port they open.
 class LinkWatch : public QObject
 {
     Q_OBJECT
@@ -39,8 +41,8 @@ public:
     // How soon a loss noticed inside a channel operation is looked at again.
     static constexpr std::chrono::milliseconds BusyRecheck{10};
 
-    LinkWatch(AppState &state, GatewayLink &link, SessionControl &session, EventLog &log,
-              const LiveClock &clock, QObject *parent = nullptr);
+    LinkWatch(AppState &state, ActivityState &activity, GatewayLink &link, SessionControl &session,
+              EventLog &log, const LiveClock &clock, QObject *parent = nullptr);
 
     // The serial monitor, ended when its serial device disappears (it is not reopened).
     void watchMonitor(SerialMonitor &monitor) { m_monitor = &monitor; }
@@ -72,6 +74,7 @@ private:
     void pinged(bool answered);
 
     AppState &m_state;
+    ActivityState &m_activity;
     GatewayLink &m_link;
     SessionControl &m_session;
     EventLog &m_log;

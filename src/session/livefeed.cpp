@@ -1,23 +1,33 @@
 #include "livefeed.h"
 
-#include "appstate.h"
 #include "bushealth.h"
 #include "receiveloop.h"
 #include "rowactivity.h"
 
-LiveFeed::LiveFeed(const AppState &state, ReceiveLoop &loop, const DeviceTable &table, BusHealth &health,
-                   RowActivity &activity, QObject *parent)
-    : QObject(parent), m_state(state), m_table(table), m_health(health), m_activity(activity)
+LiveFeed::LiveFeed(ReceiveLoop &loop, BusHealth &health, RowActivity &activity, QObject *parent)
+    : QObject(parent), m_health(health), m_activity(activity)
 {
-    connect(&loop, &ReceiveLoop::frameHandled, this, &LiveFeed::frame);
-    connect(&loop, &ReceiveLoop::frameCut, this, [this] { m_health.cutFrame(); });
+    connect(&loop, &ReceiveLoop::frameHandled, this, &LiveFeed::liveFrame);
 }
 
-void LiveFeed::frame(const QByteArray &payload)
+void LiveFeed::liveFrame(const HandledFrame &frame)
 {
-    m_health.frame(payload, m_state.busMode);
-    if (m_state.busMode == BusMode::Knx)
-        m_activity.knxFrame(payload, m_table);
-    else if (m_state.busMode == BusMode::Scs)
-        m_activity.scsFrame(payload, m_table);
+    show(frame);
+    // A frame cut before its first byte left nothing to record.
+    if (m_recorder && !frame.payload.isEmpty())
+        m_recorder(frame);
+}
+
+void LiveFeed::replayedFrame(const HandledFrame &frame)
+{
+    show(frame);
+}
+
+void LiveFeed::show(const HandledFrame &frame)
+{
+    m_health.frame(frame);
+    for (const DecodedRow &row : frame.decoded)
+        m_activity.telegram(row.row);
+    if (!frame.decoded.isEmpty())
+        emit rowsLit();
 }

@@ -2,27 +2,40 @@
 
 #include <QObject>
 
-struct AppState;
+#include <functional>
+
 class BusHealth;
-class DeviceTable;
 class ReceiveLoop;
 class RowActivity;
+struct HandledFrame;
 
-// Carries what the receive loop reads in a session to the live view: every frame to the bus health and,
-// by the bus it was decoded for, to the rows it lit; every frame cut short to the health's count.
+// Carries every frame handled to the live view: to the bus health and to the rows it lit, as its decoder
+// found them; a frame the receive loop read in a session also to the recorder. Frames of a replayed capture
+// take the same road but are not recorded.
 class LiveFeed : public QObject
 {
     Q_OBJECT
 
 public:
-    LiveFeed(const AppState &state, ReceiveLoop &loop, const DeviceTable &table, BusHealth &health,
-             RowActivity &activity, QObject *parent = nullptr);
+    using Recorder = std::function<void(const HandledFrame &)>;
+
+    // The receive loop's frames are taken from here on; what a frame did comes with it.
+    LiveFeed(ReceiveLoop &loop, BusHealth &health, RowActivity &activity, QObject *parent = nullptr);
+
+    // Where the frames read in a session go to be recorded; none by default.
+    void setRecorder(Recorder recorder) { m_recorder = std::move(recorder); }
+    // A frame of a replayed capture.
+    void replayedFrame(const HandledFrame &frame);
+
+signals:
+    // A frame lit one or more rows: the view repaints their glow.
+    void rowsLit();
 
 private:
-    void frame(const QByteArray &payload);
+    void liveFrame(const HandledFrame &frame);
+    void show(const HandledFrame &frame);
 
-    const AppState &m_state;
-    const DeviceTable &m_table;
     BusHealth &m_health;
     RowActivity &m_activity;
+    Recorder m_recorder;
 };

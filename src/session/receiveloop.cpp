@@ -5,7 +5,6 @@
 #include "eventlog.h"
 #include "firmwaretransfer.h"
 #include "gatewaylink.h"
-#include "sessionframe.h"
 #include "telegramstore.h"
 
 #include <QScopedValueRollback>
@@ -89,13 +88,9 @@ qint64 ReceiveLoop::readFrame()
     // A frame cut short comes back shorter after the wait and is handled as it is.
     m_rxData = channel.ReadWait(length, FrameTimeout);
     const qint64 taken = 1 + m_rxData.size();
-    if (m_rxData.size() < length)
-        emit frameCut(length, m_rxData.size());
-    if (m_rxData.isEmpty())
+    if (length == 0)
         return taken;
-
-    handleSessionFrame(m_rxData, m_state.busMode, m_log, m_table, m_rowTlg);
-    emit frameHandled(m_rxData);
+    emit frameHandled(handleSessionFrame(m_rxData, length, m_state.busMode, m_log, m_table, m_rowTlg));
     return taken;
 }
 

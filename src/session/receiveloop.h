@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessionframe.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
@@ -19,7 +21,7 @@ class TelegramStore;
 //      otherwise counts towards the UDP keep-alive;
 //   2. idle: drops up to 16 received bytes (not during a transfer, whose replies they may be); monitor:
 //      logs up to 16 as they come; session: reads one frame (a length byte N and N bytes), logs its
-//      payload in hex and hands it to the decoder of busMode.
+//      payload in hex, hands it to the decoder of busMode and tells what it found (frameHandled).
 //
 // Frames carry no start mark, so a tick must never start in the middle of another reader's bytes: a tick
 // does nothing when it would run inside another tick or inside any wait or write of the link (the link's
@@ -60,10 +62,9 @@ public:
     quint64 deferredTicks() const { return m_deferredTicks; }
 
 signals:
-    // A session frame was logged and handed to the decoder.
-    void frameHandled(const QByteArray &payload);
-    // A frame ended before the length its length byte announced (what came of it is handled as it is).
-    void frameCut(qint64 announced, qint64 received);
+    // A session frame was read and handled: logged and decoded when anything of it came, or cut short
+    // before its first byte. A length byte of 0 is no frame.
+    void frameHandled(const HandledFrame &frame);
 
 private:
     bool firmwareRunning() const;

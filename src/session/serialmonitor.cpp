@@ -1,16 +1,16 @@
 #include "serialmonitor.h"
 
+#include "activitystate.h"
 #include "appstate.h"
 #include "channeldispatch.h"
 #include "eventlog.h"
-#include "frontend.h"
 #include "receiveloop.h"
 
 #include <QScopedValueRollback>
 
-SerialMonitor::SerialMonitor(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
-                             ReceiveLoop &loop)
-    : m_state(state), m_dispatch(dispatch), m_log(log), m_frontend(frontend), m_loop(loop)
+SerialMonitor::SerialMonitor(AppState &state, ActivityState &activity, ChannelDispatch &dispatch,
+                             EventLog &log, ReceiveLoop &loop)
+    : m_state(state), m_activity(activity), m_dispatch(dispatch), m_log(log), m_loop(loop)
 {}
 
 void SerialMonitor::serMonitorClicked()
@@ -19,10 +19,10 @@ void SerialMonitor::serMonitorClicked()
         return;
     const QScopedValueRollback<bool> running(m_running, true);
     // A session is ended with its own button; a firmware transfer holds the channel and the timer.
-    if (m_state.linkMode == LinkMode::Idle && m_state.fwState == 0 && !m_state.replaying)
-        monitorOn();
-    else if (m_state.linkMode == LinkMode::Monitor)
+    if (m_activity.is(Activity::Monitor))
         monitorOff();
+    else if (m_activity.start(Activity::Monitor))
+        monitorOn();
 }
 
 void SerialMonitor::monitorOn()
@@ -32,10 +32,10 @@ void SerialMonitor::monitorOn()
     if (connectResult != 0) {
         m_dispatch.Flush();
         m_dispatch.CloseChannel();
+        m_activity.end();
         return;
     }
     m_state.linkMode = LinkMode::Monitor;
-    m_frontend.showLinkMode(LinkMode::Monitor);
     m_log.LogPrint("START serial ascii monitor mode");
     m_dispatch.WriteBuf(QByteArrayLiteral("@MA"));
     m_log.LogPrintContSer("@MA");
@@ -50,7 +50,7 @@ void SerialMonitor::monitorOff()
     m_loop.stop();
     m_dispatch.CloseChannel();
     m_state.linkMode = LinkMode::Idle;
-    m_frontend.showLinkMode(LinkMode::Idle);
+    m_activity.end();
     m_log.LogPrint("END serial monitor mode");
 }
 

@@ -2,10 +2,10 @@
 
 #include <QtGlobal>
 
+class ActivityState;
 struct AppState;
 class ChannelDispatch;
 class EventLog;
-class Frontend;
 class ReceiveLoop;
 
 // The serial monitor turns the log pane into a terminal on the gateway: "@MA" switches the gateway to its
@@ -18,7 +18,7 @@ public:
     static constexpr qint64 ReplyLength = 1024;
     static constexpr int ReplyTimeout = 5;
 
-    SerialMonitor(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
+    SerialMonitor(AppState &state, ActivityState &activity, ChannelDispatch &dispatch, EventLog &log,
                   ReceiveLoop &loop);
 
     // The "serial monitor" button: on from the idle window, off while the monitor runs.
@@ -33,9 +33,9 @@ private:
     void monitorOff();
 
     AppState &m_state;
+    ActivityState &m_activity;
     ChannelDispatch &m_dispatch;
     EventLog &m_log;
-    Frontend &m_frontend;
     ReceiveLoop &m_loop;
     bool m_running = false;
 };

@@ -1,35 +1,30 @@
 #include "sessioncontrol.h"
 
+#include "activitystate.h"
 #include "appstate.h"
 #include "channeldispatch.h"
 #include "eventlog.h"
-#include "frontend.h"
 #include "receiveloop.h"
 
 #include <QScopedValueRollback>
 
-SessionControl::SessionControl(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
-                               ReceiveLoop &loop)
-    : m_state(state), m_dispatch(dispatch), m_log(log), m_frontend(frontend), m_loop(loop)
+SessionControl::SessionControl(AppState &state, ActivityState &activity, ChannelDispatch &dispatch,
+                               EventLog &log, ReceiveLoop &loop)
+    : m_state(state), m_activity(activity), m_dispatch(dispatch), m_log(log), m_loop(loop)
 {}
 
-bool SessionControl::mayStart() const
+SessionControl::Opening SessionControl::openClicked()
 {
-    // A firmware transfer runs from the idle window on the same channel and timer; a replay writes the same
-    // log and table.
-    return !m_running && m_state.linkMode == LinkMode::Idle && m_state.fwState == 0 && !m_state.replaying;
-}
-
-void SessionControl::openClicked()
-{
-    if (!mayStart())
-        return;
+    const Activity before = m_activity.current();
+    if (m_running || !m_activity.start(Activity::Opening))
+        return Opening::NotStarted;
     const QScopedValueRollback<bool> running(m_running, true);
     m_loop.stop();
     const qint16 connectResult = m_dispatch.TryConnect(m_state.comBaud);
     if (connectResult != 0) {
         m_dispatch.CloseChannel();
-        return;
+        m_activity.become(before);
+        return Opening::NotReached;
     }
 
     m_state.linkMode = LinkMode::Session;
@@ -50,14 +45,16 @@ void SessionControl::openClicked()
     }
 
     if (m_state.linkMode == LinkMode::Session) {
-        m_frontend.showLinkMode(LinkMode::Session);
+        m_activity.become(Activity::Session);
         m_log.LogPrint("START connection");
         m_loop.start();
-        return;
+        return Opening::Opened;
     }
     m_log.LogPrint("K.O. - communication failed...");
     m_dispatch.Flush();
     m_dispatch.CloseChannel();
+    m_activity.become(before);
+    return Opening::Refused;
 }
 
 void SessionControl::closeClicked()
@@ -67,18 +64,19 @@ void SessionControl::closeClicked()
     m_loop.stop();
     m_dispatch.CloseChannel();
     m_state.linkMode = LinkMode::Idle;
-    m_frontend.showLinkMode(LinkMode::Idle);
+    m_activity.end();
     m_log.LogPrint("END connection");
 }
 
 qint16 SessionControl::queryClicked()
 {
-    if (!mayStart())
+    if (m_running || !m_activity.start(Activity::Query))
         return 1;
     const QScopedValueRollback<bool> running(m_running, true);
     const qint16 connectResult = m_dispatch.TryConnect(m_state.comBaud);
     if (connectResult == 0)
         m_dispatch.Flush();
     m_dispatch.CloseChannel();
+    m_activity.end();
     return connectResult;
 }

@@ -6,10 +6,10 @@
 
 #include <array>
 
+class ActivityState;
 struct AppState;
 class ChannelDispatch;
 class EventLog;
-class Frontend;
 class ReceiveLoop;
 
 // The operator's session: "Open channel" connects, identifies the gateway and sends the six opening
@@ -43,14 +43,23 @@ public:
     static constexpr qint64 ReplyLength = 1024;
     static constexpr int ReplyTimeout = 5;
 
-    SessionControl(AppState &state, ChannelDispatch &dispatch, EventLog &log, Frontend &frontend,
+    SessionControl(AppState &state, ActivityState &activity, ChannelDispatch &dispatch, EventLog &log,
                    ReceiveLoop &loop);
+
+    // What came of "Open channel".
+    enum class Opening {
+        Opened,     // the session runs
+        NotReached, // the channel did not open, or the gateway did not answer the probe
+        Refused,    // the gateway answered, but did not acknowledge the opening
+        NotStarted, // something else runs, or an opening already does
+    };
 
     // A reply that acknowledges a command: it begins with a lower-case "k".
     static bool isAcknowledgement(QByteArrayView reply) { return reply.startsWith('k'); }
 
-    // Open channel. Only from the idle window with no firmware transfer running.
-    void openClicked();
+    // Open channel, when the activity lets an opening start. A failed opening goes back to the activity it
+    // started from (idle, or reconnecting).
+    Opening openClicked();
     // Close channel. Only while a session is open.
     void closeClicked();
     // The connect's result: 0 when the gateway answered.
@@ -60,12 +69,10 @@ public:
     bool running() const { return m_running; }
 
 private:
-    bool mayStart() const;
-
     AppState &m_state;
+    ActivityState &m_activity;
     ChannelDispatch &m_dispatch;
     EventLog &m_log;
-    Frontend &m_frontend;
     ReceiveLoop &m_loop;
     bool m_running = false;
 };

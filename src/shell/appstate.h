@@ -15,7 +15,7 @@ constexpr qint16 NoPort = 5;
 constexpr qint16 Udp = 99;
 } // namespace CommPort
 
-// The little state that several subsystems truly share. The window owns one instance and hands each
+// The little state that several subsystems truly share. The core owns one instance and hands each
 // subsystem a reference; nothing here is global. Everything else lives with the subsystem that writes
 // it: the link keeps its buffers, a transfer its steps, and results go back as return values.
 struct AppState
@@ -30,7 +30,4 @@ struct AppState
     BusMode busMode = BusMode::Unknown;
     // Step of a firmware transfer (20 while blocks go out). Written by the firmware transfer.
     qint16 fwState = 0;
-    // A recorded bus is being replayed into the log and the table: no session, monitor or transfer may
-    // start meanwhile. Written by the replay.
-    bool replaying = false;
 };

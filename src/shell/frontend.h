@@ -1,11 +1,10 @@
 #pragma once
 
-#include "appstate.h"
-
 #include <QString>
 
-// What the logic below the window needs from it: the caption, a message the operator must see at once,
-// and the buttons that follow linkMode. The main window implements it; tests use a recorder.
+// What the logic below the window needs from it: the caption and a message the operator must see at once.
+// The main window implements it, the command line too; tests use a recorder. What runs (and so which
+// buttons show) the window takes from the activity.
 class Frontend
 {
 public:
@@ -14,6 +13,4 @@ public:
     virtual void setCaption(const QString &caption) = 0;
     // A box with the text and a single OK button; returns when the operator has closed it.
     virtual void showMessage(const QString &text) = 0;
-    // Shows the buttons of the idle window, the session or the serial monitor.
-    virtual void showLinkMode(LinkMode linkMode) = 0;
 };

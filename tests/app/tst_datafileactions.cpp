@@ -31,11 +31,6 @@ struct Fixture
         actions.markSaved();
     }
 
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
-    }
     QString tables() const { return dir.filePath(QStringLiteral("tables")); }
     // The file the operator picks in whichever dialog comes next.
     void answer(const QString &path)
@@ -88,7 +83,7 @@ private slots:
         QFETCH(bool, saving);
         QFETCH(QString, title);
         Fixture f;
-        f.settings->setValue(QStringLiteral("DataDir"), QStringLiteral("/somewhere/else"));
+        f.settings->setFolder(Folder::Data, f.tables());
         if (saving)
             f.actions.save(nullptr);
         else
@@ -99,7 +94,7 @@ private slots:
         const Prompts::FileQuestion &q =
             saving ? f.prompts.saveQuestions.constFirst() : f.prompts.openQuestions.constFirst();
         QCOMPARE(q.title, title);
-        QCOMPARE(q.folder, QStringLiteral("/somewhere/else"));
+        QCOMPARE(q.folder, f.tables());
         QCOMPARE(q.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(q.filter, QStringLiteral("*.txt"));
         QCOMPARE(q.confirmOverwrite, saving);
@@ -111,7 +106,7 @@ private slots:
         f.answer(f.file(QStringLiteral("house.txt")));
         f.actions.save(nullptr);
         QCOMPARE(readFile(f.file(QStringLiteral("house.txt"))), DataFile::format(f.table));
-        QCOMPARE(f.stored(QStringLiteral("DataDir")), f.tables());
+        QCOMPARE(f.settings->folder(Folder::Data), f.tables());
         QVERIFY(f.prompts.messages.isEmpty());
         QCOMPARE(f.log.toBytes(),
                  "data saved to " + QDir::toNativeSeparators(f.file("house.txt")).toLocal8Bit() + "\r\n");
@@ -126,7 +121,7 @@ private slots:
         QCOMPARE(f.table.rows(), 2);
         QCOMPARE(f.table.cols(), 2);
         QCOMPARE(f.table.text(1, 0), QStringLiteral("0C"));
-        QCOMPARE(f.stored(QStringLiteral("DataDir")), f.tables());
+        QCOMPARE(f.settings->folder(Folder::Data), f.tables());
         QVERIFY(f.prompts.messages.isEmpty());
     }
 
@@ -151,7 +146,7 @@ private slots:
         f.actions.load(nullptr);
         QCOMPARE(f.prompts.saveQuestions.size(), 1);
         QCOMPARE(f.prompts.openQuestions.size(), 1);
-        QCOMPARE(f.stored(QStringLiteral("DataDir")), QStringLiteral("<missing>"));
+        QCOMPARE(f.settings->folder(Folder::Data), QString());
         QCOMPARE(f.table.rows(), 2);
         QCOMPARE(f.table.text(1, DeviceTable::DeviceName), QStringLiteral("kitchen"));
         QCOMPARE(QDir(f.tables()).entryList(QDir::Files), QStringList());

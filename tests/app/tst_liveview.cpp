@@ -1,14 +1,15 @@
 #include "busstatusbar.h"
 #include "devicetable.h"
+#include "fakegateway.h"
 #include "findbar.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "manualclock.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "rowactivity.h"
 #include "rowhighlighter.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -24,30 +25,6 @@
 
 namespace {
 
-struct Window
-{
-    explicit Window(const QMap<QString, QString> &stored = {})
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            raw.setValue(QStringLiteral("InitValues/") + it.key(), it.value());
-        raw.sync();
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
-    }
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
-    }
-    QString label(const char *name) const { return window->findChild<QLabel *>(QLatin1String(name))->text(); }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
-};
-
 // A device table of a few rows shown with the highlighter, on a clock the test moves.
 struct HighlightedTable
 {
@@ -58,11 +35,9 @@ struct HighlightedTable
         for (int row = 1; row < 4; ++row) {
             table.setText(row, DeviceTable::Line, QStringLiteral("0B"));
             table.setText(row, DeviceTable::Adrs, QString::number(row));
-            table.setCurrentCell(row, 0);
-            table.setGrid(DeviceTable::Cmd1, CellColour::green, true, QStringLiteral("ON  "));
+            table.setCommand(row, DeviceTable::Cmd1, CommandRole::On);
         }
-        table.setCurrentCell(2, 0);
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
+        table.setGrid(2, DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
         table.flushChanges();
         view.setModel(&table);
         view.resize(800, 200);
@@ -92,24 +67,26 @@ private slots:
     void reconnectIsKeptInTheSettings()
     {
         {
-            Window w;
+            WindowRig w;
             QAction *reconnect = w.window->findChild<QAction *>(QStringLiteral("ReconnectMenu"));
             QVERIFY(reconnect->isCheckable());
             QVERIFY(reconnect->isChecked());
-            QVERIFY(w.window->linkWatch().reconnect());
+            QVERIFY(w.window->core().linkWatch().reconnect());
             reconnect->trigger();
-            QCOMPARE(w.stored(QStringLiteral("Reconnect")), QStringLiteral("0"));
-            QVERIFY(!w.window->linkWatch().reconnect());
+            QVERIFY(!w.stored()->reconnect());
+            QVERIFY(!w.window->core().linkWatch().reconnect());
         }
-        Window w({{QStringLiteral("Reconnect"), QStringLiteral("0")}});
+        WindowRig w([](Settings &settings) { settings.setReconnect(false); });
         QVERIFY(!w.window->findChild<QAction *>(QStringLiteral("ReconnectMenu"))->isChecked());
-        QVERIFY(!w.window->linkWatch().reconnect());
+        QVERIFY(!w.window->core().linkWatch().reconnect());
     }
 
     void statusBarShowsTheLink()
     {
-        Window w({{QStringLiteral("ComPort"), QStringLiteral("2")},
-                  {QStringLiteral("Com2Device"), QStringLiteral("/dev/ttyUSB7")}});
+        WindowRig w([](Settings &settings) {
+            settings.setChannel(2);
+            settings.setSerialDevice(2, QStringLiteral("/dev/ttyUSB7"));
+        });
         // Refreshed a few times a second, not at once.
         QTRY_COMPARE(w.label("StatusChannel"), QStringLiteral("COM2 /dev/ttyUSB7"));
         QCOMPARE(w.label("StatusBusMode"), QStringLiteral("bus not known"));
@@ -121,26 +98,43 @@ private slots:
         w.window->findChild<QLineEdit *>(QStringLiteral("UdpText"))->setText(QStringLiteral("10.1.2.3"));
         QTRY_COMPARE(w.label("StatusChannel"), QStringLiteral("UDP 10.1.2.3"));
         // The log and the data file know nothing of it.
-        QVERIFY(!w.window->log().toBytes().contains("telegrams/s"));
+        QVERIFY(!w.window->core().log().toBytes().contains("telegrams/s"));
     }
 
-    // The bus the gateway reported stays in sight after the channel that told it has closed.
+    // The bus the gateway reported stays in sight after the channel that told it has closed, and after a
+    // connect that got no answer.
     void statusBarKeepsTheBusLastReported()
     {
-        Window w;
-        w.window->state().busMode = BusMode::Knx;
+        FakeGateway gateway(FakeGateway::Kind::Udp);
+        Core::Options options;
+        options.udpPorts = UdpPorts{0, gateway.udpPort()};
+        WindowRig w(
+            [](Settings &settings) {
+                settings.setChannel(CommPort::Udp);
+                settings.setGatewayAddress(QStringLiteral("127.0.0.1"));
+            },
+            options);
+        ChannelDispatch &channel = w.core().link().dispatch();
+        QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("bus not known"));
+        gateway.answerOnce("@q", {"qkKNX 2.1"});
+        QCOMPARE(channel.TryConnect(w.core().state().comBaud), 0);
         QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("KNX"));
-        w.window->state().busMode = BusMode::Unknown; // the channel closed
+        channel.CloseChannel();
         QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("KNX (last reported)"));
-        w.window->state().busMode = BusMode::Scs;
+        QVERIFY(channel.TryConnect(w.core().state().comBaud) != 0);
+        channel.CloseChannel();
+        QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("KNX (last reported)"));
+        gateway.answerOnce("@q", {"qkSCS 1.0"});
+        QCOMPARE(channel.TryConnect(w.core().state().comBaud), 0);
         QTRY_COMPARE(w.label("StatusBusMode"), QStringLiteral("SCS"));
+        channel.CloseChannel();
     }
 
     // While the monitor runs, the log pane is a terminal: Ctrl+F is the byte 06 for the gateway, not the
     // find bar. Outside the monitor Ctrl+F opens the find bar as before.
     void controlKeysGoToTheGatewayInTheMonitor()
     {
-        Window w;
+        WindowRig w;
         w.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
         auto *rich = w.window->findChild<LogView *>(QStringLiteral("Rich"));
@@ -150,7 +144,7 @@ private slots:
         rich->setFocus();
         QTRY_VERIFY(rich->hasFocus());
 
-        w.window->showLinkMode(LinkMode::Monitor);
+        w.window->core().activity().become(Activity::Monitor);
         QTest::keyClick(rich, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(find->isHidden());
         QTest::keyClick(rich, Qt::Key_Tab);
@@ -162,13 +156,13 @@ private slots:
         QCOMPARE(typed, QByteArray("\x06\x09\x03"
                                    "a\r\x1B"));
         // With text selected, Ctrl+C copies and sends nothing.
-        w.window->log().LogPrint("gateway says hello");
+        w.window->core().log().LogPrint("gateway says hello");
         rich->selectAll();
         typed.clear();
         QTest::keyClick(rich, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(typed, QByteArray());
 
-        w.window->showLinkMode(LinkMode::Idle);
+        w.window->core().activity().become(Activity::Idle);
         QTest::keyClick(rich, Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(find->isVisible());
         QCOMPARE(typed, QByteArray());

@@ -1,11 +1,13 @@
+#include "devicecolumns.h"
 #include "devicetable.h"
 #include "devicetablelayout.h"
 #include "findbar.h"
+#include "knxdecoder.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,33 +31,15 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(Activity)
+
 namespace {
 
-// A window on a settings file of its own, started as the operator would start it.
-struct Fixture
+// The window, and which of the Communication menu's channels it ticks.
+struct Fixture : WindowRig
 {
-    explicit Fixture(const QMap<QString, QString> &stored = {})
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        raw.beginGroup(QStringLiteral("InitValues"));
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            raw.setValue(it.key(), it.value());
-        raw.endGroup();
-        raw.sync();
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
-    }
+    using WindowRig::WindowRig;
 
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key, QStringLiteral("<missing>")).toString();
-    }
-    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
-    template<typename T> T *control(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
     QList<QString> checkedChannels() const
     {
         QList<QString> checked;
@@ -65,11 +49,6 @@ struct Fixture
         }
         return checked;
     }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -80,75 +59,66 @@ class TestMainWindow : public QObject
 
 private slots:
     void init() { failOnQtWarnings(); }
+    // The channel stored by the last run is chosen again (what a stored text means, Settings says).
     void startUpRestoresTheChannel_data()
     {
-        QTest::addColumn<QString>("comPort");
+        QTest::addColumn<int>("stored"); // CommPort::NoPort: nothing stored
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<QList<QString>>("checked");
         QTest::addColumn<bool>("udpFrame");
-        QTest::addColumn<int>("commPort");
-        QTest::newRow("nothing stored") << QString() << QByteArray() << QList<QString>{} << false << 5;
-        QTest::newRow("COM4") << QStringLiteral("4") << QByteArray("communication on COM4:\r\n")
-                              << QList<QString>{"Comm_4"} << false << 4;
-        QTest::newRow("COM1") << QStringLiteral("1") << QByteArray("communication on COM1:\r\n")
-                              << QList<QString>{"Comm_1"} << false << 1;
-        QTest::newRow("UDP") << QStringLiteral("99") << QByteArray("communication on UDP port:52056\r\n")
-                             << QList<QString>{"Udp_connection"} << true << 99;
-        QTest::newRow("blank before 1")
-            << QStringLiteral(" 1") << QByteArray() << QList<QString>{} << false << 5;
-        QTest::newRow("leading zero")
-            << QStringLiteral("01") << QByteArray() << QList<QString>{} << false << 5;
-        QTest::newRow("unknown number")
-            << QStringLiteral("5") << QByteArray() << QList<QString>{} << false << 5;
+        QTest::newRow("nothing stored") << int(CommPort::NoPort) << QByteArray() << QList<QString>{} << false;
+        QTest::newRow("COM4") << 4 << QByteArray("communication on COM4:\r\n") << QList<QString>{"Comm_4"}
+                              << false;
+        QTest::newRow("COM1") << 1 << QByteArray("communication on COM1:\r\n") << QList<QString>{"Comm_1"}
+                              << false;
+        QTest::newRow("UDP") << int(CommPort::Udp) << QByteArray("communication on UDP port:52056\r\n")
+                             << QList<QString>{"Udp_connection"} << true;
     }
     void startUpRestoresTheChannel()
     {
-        QFETCH(QString, comPort);
+        QFETCH(int, stored);
         QFETCH(QByteArray, log);
         QFETCH(QList<QString>, checked);
         QFETCH(bool, udpFrame);
-        QFETCH(int, commPort);
 
-        QMap<QString, QString> stored;
-        if (!comPort.isNull())
-            stored.insert(QStringLiteral("ComPort"), comPort);
-        Fixture f(stored);
-        QCOMPARE(f.window->log().toBytes(), log);
+        Fixture f([stored](Settings &settings) {
+            if (stored != CommPort::NoPort)
+                settings.setChannel(qint16(stored));
+        });
+        QCOMPARE(f.core().log().toBytes(), log);
         QCOMPARE(f.checkedChannels(), checked);
         QCOMPARE(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()), udpFrame);
-        QCOMPARE(f.window->state().commPort, commPort);
-        // A stored choice is stored again; anything else is left as it was.
-        QCOMPARE(f.stored(QStringLiteral("ComPort")),
-                 comPort.isNull() ? QStringLiteral("<missing>") : comPort);
+        QCOMPARE(int(f.core().state().commPort), stored);
+        QCOMPARE(int(f.stored()->channel()), stored);
     }
 
     void startUpSetsTheInitialState()
     {
         Fixture f;
-        const AppState &state = f.window->state();
+        const AppState &state = f.window->core().state();
         QCOMPARE(state.comBaud, 115200);
         QCOMPARE(state.fwState, 0);
         QCOMPARE(state.linkMode, LinkMode::Idle);
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Ponteva"));
         QCOMPARE(f.control<QLineEdit>("UdpText")->text(), QString());
-        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QString());
+        QCOMPARE(f.stored()->gatewayAddress(), QString());
         QVERIFY(!f.control<QCheckBox>("CheckTapPct")->isChecked());
-        QVERIFY(!f.window->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+        QVERIFY(!f.window->core().receiveLoop().isActive());
     }
 
     void gatewayAddressIsStoredOnEveryChange()
     {
-        Fixture f({{QStringLiteral("UDP_IP4"), QStringLiteral("10.0.0.7")}});
+        Fixture f([](Settings &settings) { settings.setGatewayAddress(QStringLiteral("10.0.0.7")); });
         auto *udpText = f.control<QLineEdit>("UdpText");
         QCOMPARE(udpText->text(), QStringLiteral("10.0.0.7"));
-        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
+        QCOMPARE(f.window->core().link().udp().gatewayAddress(), QStringLiteral("10.0.0.7"));
         udpText->setFocus();
         udpText->end(false);
         QTest::keyClick(udpText, Qt::Key_Backspace);
-        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0."));
+        QCOMPARE(f.stored()->gatewayAddress(), QStringLiteral("10.0.0."));
         QTest::keyClicks(udpText, "9x");
-        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.9x"));
-        QCOMPARE(f.window->link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.stored()->gatewayAddress(), QStringLiteral("10.0.0.9x"));
+        QCOMPARE(f.window->core().link().udp().gatewayAddress(), QStringLiteral("10.0.0.9x"));
     }
 
     // A mistyped gateway address shows in the box at once, not only when the channel fails to open.
@@ -177,7 +147,7 @@ private slots:
         QCOMPARE(box->toolTip(), problem);
         QCOMPARE(box->palette().color(QPalette::Text) == QColor(Qt::red), !problem.isEmpty());
         // Kept as typed all the same: the operator may be half way through.
-        QCOMPARE(f.stored(QStringLiteral("UDP_IP4")), text);
+        QCOMPARE(f.stored()->gatewayAddress(), text);
     }
 
     void choosingAChannel()
@@ -185,21 +155,21 @@ private slots:
         Fixture f;
         f.action("Comm_2")->trigger();
         f.action("Comm_2")->trigger();
-        QCOMPARE(f.window->log().toBytes(),
+        QCOMPARE(f.window->core().log().toBytes(),
                  QByteArray("communication on COM2:\r\ncommunication on COM2:\r\n"));
         QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_2"});
-        QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("2"));
+        QCOMPARE(f.stored()->channel(), 2);
 
         f.action("Udp_connection")->trigger();
         QCOMPARE(f.checkedChannels(), QList<QString>{"Udp_connection"});
         QVERIFY(f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
-        QCOMPARE(f.window->state().commPort, 99);
-        QCOMPARE(f.stored(QStringLiteral("ComPort")), QStringLiteral("99"));
+        QCOMPARE(f.window->core().state().commPort, 99);
+        QCOMPARE(f.stored()->channel(), CommPort::Udp);
 
         f.action("Comm_3")->trigger();
         QVERIFY(!f.control<QGroupBox>("UdpFrame")->isVisibleTo(f.window.get()));
         QCOMPARE(f.checkedChannels(), QList<QString>{"Comm_3"});
-        QVERIFY(f.window->log().toBytes().endsWith(
+        QVERIFY(f.window->core().log().toBytes().endsWith(
             "communication on UDP port:52056\r\ncommunication on COM3:\r\n"));
     }
 
@@ -210,8 +180,10 @@ private slots:
             defaults[port] = ModComm::defaultDevicePath(port);
         QStringList paths;
         {
-            Fixture f({{QStringLiteral("Com3Device"), QStringLiteral("/tmp/ponteva-sim-tty")}});
-            ModComm &ports = f.window->link().modComm();
+            Fixture f([](Settings &settings) {
+                settings.setSerialDevice(3, QStringLiteral("/tmp/ponteva-sim-tty"));
+            });
+            ModComm &ports = f.window->core().link().modComm();
             QCOMPARE(ports.devicePath(1), defaults[1]);
             QCOMPARE(ports.devicePath(3), QStringLiteral("/tmp/ponteva-sim-tty"));
 
@@ -227,9 +199,9 @@ private slots:
             f.action("SerialDevicesMenu")->trigger();
             QCOMPARE(ports.devicePath(1), QStringLiteral("/dev/ttyUSB0"));
             QCOMPARE(ports.devicePath(3), defaults[3]); // an empty path means the default
-            QCOMPARE(f.stored(QStringLiteral("Com1Device")), QStringLiteral("/dev/ttyUSB0"));
-            QCOMPARE(f.stored(QStringLiteral("Com2Device")), QString());
-            QCOMPARE(f.stored(QStringLiteral("Com3Device")), QString());
+            QCOMPARE(f.stored()->serialDevice(1), QStringLiteral("/dev/ttyUSB0"));
+            QCOMPARE(f.stored()->serialDevice(2), QString());
+            QCOMPARE(f.stored()->serialDevice(3), QString());
         }
     }
 
@@ -406,7 +378,7 @@ private slots:
     void deviceTableLayout()
     {
         Fixture f;
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         QCOMPARE(table.cols(), 12);
         QCOMPARE(table.rows(), 1);
         const QList<QString> titles = {"Line",   "Adrs", "Sub",   "Tipo ", "Device name", "last cmd",
@@ -443,30 +415,58 @@ private slots:
         QCOMPARE(grid->font().family(), DeviceTableLayout::cellFont().family());
         QCOMPARE(grid->font().pointSizeF(), 8.25);
         QVERIFY(QFontInfo(DeviceTableLayout::cellFont()).fixedPitch());
-        QCOMPARE(table.row(), 0);
+        QVERIFY(!grid->currentIndex().isValid());
         QVERIFY(!grid->verticalHeader()->isVisible());
     }
 
-    void gridFollowsTheTablesCurrentCell()
+    // The view's current cell is the only one: the operator's keys go to the cell chosen, entering a name
+    // cell arms the first key, and the rows that telegrams write move nothing.
+    void typingGoesToTheCellTheOperatorChose()
     {
         Fixture f;
-        DeviceTable &table = f.window->table();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        DeviceTable &table = f.window->core().table();
+        TelegramStore learned;
+        const auto telegram = [&](const char *hex) {
+            decodeKnxTlg(QByteArray::fromHex(hex), table, learned);
+        };
+        telegram("BC11010B13E100812B");
+        telegram("BC11010B15E1008129");
+        table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
         auto *grid = f.control<QTableView>("Griglia1");
-        const int first = table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
-        const int second = table.findGridRow(QStringLiteral("0B"), QStringLiteral("15"));
-        table.setGrid(DeviceTable::Status, QColor(Qt::yellow), false, QStringLiteral("ON  "));
-        QTRY_COMPARE(grid->currentIndex(), table.index(second - 1, DeviceTable::Status));
+        grid->setFocus();
+        QVERIFY(!grid->currentIndex().isValid());
+        QTest::keyClicks(grid, QStringLiteral("xy")); // no cell chosen: nothing is typed
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("kitchen"));
 
-        // The operator's cell becomes the table's.
-        grid->setCurrentIndex(table.index(first - 1, DeviceTable::DeviceName));
-        QCOMPARE(table.row(), first);
-        QCOMPARE(table.col(), int(DeviceTable::DeviceName));
+        const QModelIndex name = table.index(0, DeviceTable::DeviceName);
+        grid->setCurrentIndex(name);
         QVERIFY(table.firstKey());
+        QTest::keyClicks(grid, QStringLiteral("ha"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("ha"));
+        // Telegrams for both rows, a new one too; the view repaints them.
+        telegram("BC11010B13E100802A");
+        telegram("BC11010B15E1008028");
+        telegram("BC11010B17E100812F");
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->currentIndex(), name);
+        QTest::keyClicks(grid, QStringLiteral("ll"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("hall"));
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), QString());
+        QCOMPARE(table.text(3, DeviceTable::DeviceName), QString());
+        QCOMPARE(table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
+
+        // Another cell of the operator's: its first key replaces the text.
+        grid->setCurrentIndex(table.index(1, DeviceTable::MaxP));
+        QTest::keyClicks(grid, QStringLiteral("42"));
+        QCOMPARE(table.text(2, DeviceTable::MaxP), QStringLiteral("42"));
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("hall"));
     }
 
     void columnFormatsParse()
     {
-        const auto columns = DeviceTableLayout::parseFormat(QLatin1String(DeviceTableLayout::formatString));
+        const auto columns = DeviceColumns::parseFormat(QLatin1String(DeviceColumns::formatString));
         QCOMPARE(columns.size(), 12);
         QCOMPARE(columns[4].alignment, Qt::AlignLeft);
         QCOMPARE(columns[4].placeholder, QStringLiteral("__") + QString(20, u' '));
@@ -474,26 +474,48 @@ private slots:
         QCOMPARE(columns[11].placeholder, QString(6, u' '));
     }
 
-    void buttonsFollowLinkMode_data()
+    // The buttons and menus follow what runs, from one place: shown as the idle window, the session or the
+    // monitor shows them, and enabled only where they cannot take the link from what holds it.
+    void buttonsFollowTheActivity_data()
     {
-        QTest::addColumn<LinkMode>("linkMode");
+        QTest::addColumn<Activity>("activity");
         QTest::addColumn<QList<QString>>("visible");
         QTest::addColumn<QList<QString>>("hidden");
-        QTest::newRow("idle") << LinkMode::Idle << QList<QString>{"Openb", "firmware", "query", "SerMonitor"}
-                              << QList<QString>{"Closeb"};
-        QTest::newRow("session") << LinkMode::Session << QList<QString>{"Closeb"}
-                                 << QList<QString>{"Openb", "firmware", "query", "SerMonitor"};
-        QTest::newRow("monitor") << LinkMode::Monitor << QList<QString>{"SerMonitor"}
-                                 << QList<QString>{"Openb", "firmware", "query", "Closeb"};
+        QTest::addColumn<QList<QString>>("enabled"); // of the visible buttons and of the menu entries
+        QTest::addColumn<QList<QString>>("disabled");
+        const QList<QString> idleButtons{"Openb", "firmware", "query", "SerMonitor"};
+        const QList<QString> linkMenus{"Comm_1", "Udp_connection", "SerialDevicesMenu", "ReplayBusMenu"};
+        const QList<QString> exchangeMenus{"DownloadMenu", "UploadMenu", "Speed80Menu", "Speed160Menu"};
+        QTest::newRow("idle") << Activity::Idle << idleButtons << QList<QString>{"Closeb"}
+                              << idleButtons + linkMenus + exchangeMenus << QList<QString>{};
+        QTest::newRow("reconnecting") << Activity::Reconnecting << idleButtons << QList<QString>{"Closeb"}
+                                      << idleButtons + linkMenus + exchangeMenus << QList<QString>{};
+        QTest::newRow("opening") << Activity::Opening << idleButtons << QList<QString>{"Closeb"}
+                                 << exchangeMenus << idleButtons + linkMenus;
+        QTest::newRow("session") << Activity::Session << QList<QString>{"Closeb"} << idleButtons
+                                 << QList<QString>{"Closeb"} + exchangeMenus << linkMenus;
+        QTest::newRow("monitor") << Activity::Monitor << QList<QString>{"SerMonitor"}
+                                 << QList<QString>{"Openb", "firmware", "query", "Closeb"}
+                                 << QList<QString>{"SerMonitor"} + exchangeMenus << linkMenus;
+        QTest::newRow("firmware update")
+            << Activity::FirmwareUpdate << idleButtons << QList<QString>{"Closeb"} << QList<QString>{}
+            << idleButtons + linkMenus + exchangeMenus;
+        // The replay's entry cancels it.
+        QTest::newRow("replay") << Activity::Replay << idleButtons << QList<QString>{"Closeb"}
+                                << QList<QString>{"ReplayBusMenu"}
+                                << idleButtons + exchangeMenus +
+                                       QList<QString>{"Comm_1", "SerialDevicesMenu"};
     }
-    void buttonsFollowLinkMode()
+    void buttonsFollowTheActivity()
     {
-        QFETCH(LinkMode, linkMode);
+        QFETCH(Activity, activity);
         QFETCH(QList<QString>, visible);
         QFETCH(QList<QString>, hidden);
+        QFETCH(QList<QString>, enabled);
+        QFETCH(QList<QString>, disabled);
         Fixture f;
-        f.window->showLinkMode(LinkMode::Session);
-        f.window->showLinkMode(linkMode);
+        f.window->core().activity().become(Activity::Session);
+        f.window->core().activity().become(activity);
         for (const QString &name : visible)
             QVERIFY2(f.window->findChild<QWidget *>(name)->isVisibleTo(f.window.get()), qPrintable(name));
         for (const QString &name : hidden)
@@ -501,34 +523,46 @@ private slots:
         for (const char *always : {"Print", "PrintLog", "cmdAbout", "cmdExit", "CheckTapPct"})
             QVERIFY2(f.window->findChild<QWidget *>(QLatin1String(always))->isVisibleTo(f.window.get()),
                      always);
+        const auto isEnabled = [&f](const QString &name) {
+            if (auto *widget = f.window->findChild<QWidget *>(name))
+                return widget->isEnabled();
+            return f.window->findChild<QAction *>(name)->isEnabled();
+        };
+        for (const QString &name : enabled)
+            QVERIFY2(isEnabled(name), qPrintable(name));
+        for (const QString &name : disabled)
+            QVERIFY2(!isEnabled(name), qPrintable(name));
     }
 
     void timestampsAreKeptInTheSettings()
     {
         {
-            Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}});
+            Fixture f([](Settings &settings) { settings.setChannel(4); });
             QAction *timestamps = f.action("TimestampsMenu");
             QVERIFY(timestamps->isCheckable());
             QVERIFY(!timestamps->isChecked());
-            EventLog &log = f.window->log();
+            EventLog &log = f.window->core().log();
             QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n"));
 
             log.setClock([] { return QTime(23, 59, 59, 999); });
             timestamps->trigger();
-            QCOMPARE(f.stored(QStringLiteral("Timestamps")), QStringLiteral("1"));
+            QVERIFY(f.stored()->timestamps());
             f.action("Comm_2")->trigger();
             QCOMPARE(log.toBytes(),
                      QByteArray("communication on COM4:\r\n23:59:59.999 communication on COM2:\r\n"));
 
             timestamps->trigger();
-            QCOMPARE(f.stored(QStringLiteral("Timestamps")), QStringLiteral("0"));
+            QVERIFY(!f.stored()->timestamps());
             f.action("Comm_1")->trigger();
             QVERIFY(log.toBytes().endsWith("COM2:\r\ncommunication on COM1:\r\n"));
         }
         // On from the first line start-up writes.
-        Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}, {QStringLiteral("Timestamps"), "1"}});
+        Fixture f([](Settings &settings) {
+            settings.setChannel(4);
+            settings.setTimestamps(true);
+        });
         QVERIFY(f.action("TimestampsMenu")->isChecked());
-        const QString log = QString::fromLatin1(f.window->log().toBytes());
+        const QString log = QString::fromLatin1(f.window->core().log().toBytes());
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "
                                                    "communication on COM4:\r\n$"))
                      .match(log)
@@ -538,8 +572,8 @@ private slots:
 
     void saveLogWritesTheLogsBytes()
     {
-        Fixture f({{QStringLiteral("ComPort"), QStringLiteral("4")}});
-        EventLog &log = f.window->log();
+        Fixture f([](Settings &settings) { settings.setChannel(4); });
+        EventLog &log = f.window->core().log();
         log.LogPrintContSer(QByteArray("@MX\x01\xe9\r", 6));
         log.LogPrint("k");
         QAction *save = f.action("SaveLogMenu");
@@ -550,7 +584,7 @@ private slots:
         QCOMPARE(f.prompts.saveQuestions[0].fileName, QStringLiteral("ponteva-log.txt"));
         // No documents folder in the test's home: the home folder itself.
         QCOMPARE(f.prompts.saveQuestions[0].folder, QDir::homePath());
-        QCOMPARE(f.stored(QStringLiteral("LogDir")), QStringLiteral("<missing>"));
+        QCOMPARE(f.stored()->folder(Folder::Log), QString());
 
         const QString path = f.dir.filePath(QStringLiteral("site.log"));
         f.prompts.saveAnswer = path;
@@ -558,7 +592,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\n"));
-        QCOMPARE(f.stored(QStringLiteral("LogDir")), f.dir.path());
+        QCOMPARE(f.stored()->folder(Folder::Log), f.dir.path());
         QVERIFY(f.prompts.messages.isEmpty());
         // The log then says where it went; the file holds the log as it was.
         QCOMPARE(log.toBytes(), QByteArray("communication on COM4:\r\n@MX\x01\xe9\rk\r\nlog saved to ") +
@@ -631,7 +665,7 @@ private slots:
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         if (changed) {
-            DeviceTable &table = f.window->table();
+            DeviceTable &table = f.window->core().table();
             table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
             table.setText(1, DeviceTable::DeviceName, QStringLiteral("kitchen"));
         }
@@ -653,7 +687,7 @@ private slots:
         Fixture f;
         f.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
-        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.window->core().table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
         f.prompts.unsavedAnswer = Prompts::Unsaved::Save;
         f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("house.txt"));
         QVERIFY(f.window->close());
@@ -665,15 +699,15 @@ private slots:
     void downloadAsksBeforeReplacingUnsavedDevices()
     {
         Fixture f;
-        f.window->table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+        f.window->core().table().findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
         f.prompts.unsavedAnswer = Prompts::Unsaved::Cancel;
-        const QByteArray log = f.window->log().toBytes();
+        const QByteArray log = f.window->core().log().toBytes();
         f.action("DownloadMenu")->trigger();
         QCOMPARE(f.prompts.unsavedQuestions,
                  QList<QString>{"The device table has changes that are not saved. Save them before the "
                                 "gateway's table replaces it?"});
-        QCOMPARE(f.window->configLink().tcpState(), 0);
-        QCOMPARE(f.window->log().toBytes(), log);
+        QCOMPARE(f.window->core().configLink().tcpState(), 0);
+        QCOMPARE(f.window->core().log().toBytes(), log);
     }
 
     void frontendReachesTheWindow()

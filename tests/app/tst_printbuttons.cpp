@@ -2,8 +2,8 @@
 #include "mainwindow.h"
 #include "pdfcheck.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -35,28 +35,15 @@ QStringList body(const QStringList &lines)
     return kept;
 }
 
-// A window on a settings file of its own, on a system without printers, so that no test reaches a real
-// one.
-struct Fixture
+// The window on a system without printers, so that no test reaches a real one.
+struct Fixture : WindowRig
 {
     Fixture()
     {
-        settings = std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-        window = std::make_unique<MainWindow>(*settings, prompts);
         window->printRun().setPrinterLookup([] { return QPrinterInfo(); });
     }
-    void click(const char *button) const { window->findChild<QPushButton *>(QLatin1String(button))->click(); }
+    void click(const char *name) const { button(name)->click(); }
     QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
-    QString stored(const QString &key) const
-    {
-        QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return raw.value(QStringLiteral("InitValues/") + key).toString();
-    }
-
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -71,8 +58,8 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("log.pdf"));
-        f.window->log().LogPrint("communication on COM2:");
-        f.window->log().LogPrintHex(QByteArray::fromHex("A80111"));
+        f.window->core().log().LogPrint("communication on COM2:");
+        f.window->core().log().LogPrintHex(QByteArray::fromHex("A80111"));
         f.click("PrintLog");
 
         QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
@@ -86,10 +73,10 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("log.pdf"));
-        f.window->log().setClock([] { return QTime(9, 5, 7, 42); });
+        f.window->core().log().setClock([] { return QTime(9, 5, 7, 42); });
         f.window->findChild<QAction *>(QStringLiteral("TimestampsMenu"))->trigger();
-        f.window->log().LogPrintContSer("@MX");
-        f.window->log().LogPrint("k");
+        f.window->core().log().LogPrintContSer("@MX");
+        f.window->core().log().LogPrint("k");
         f.click("PrintLog");
         QCOMPARE(body(PdfCheck::allLines(f.file("log.pdf"))),
                  QStringList{QStringLiteral("09:05:07.042 @MXk")});
@@ -100,7 +87,7 @@ private slots:
     {
         Fixture f;
         f.window->printRun().setPdfFile(f.file("grid.pdf"));
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         table.findGridRow(QStringLiteral("0B"), QStringLiteral("12"));
         table.setText(1, DeviceTable::DeviceName, QStringLiteral("LIVINGROOMLAMPNUMBER"));
         auto *grid = f.window->findChild<QTableView *>(QStringLiteral("Griglia1"));
@@ -128,7 +115,7 @@ private slots:
         const QString pdf = f.file("log.pdf");
         f.window->printRun().setPdfFile(pdf);
         for (int i = 0; i < 150; ++i)
-            f.window->log().LogPrint(QByteArray("line ") + QByteArray::number(i));
+            f.window->core().log().LogPrint(QByteArray("line ") + QByteArray::number(i));
         const QDateTime before = QDateTime::currentDateTime();
         f.click("PrintLog");
         const int pages = PdfCheck::pageCount(pdf);
@@ -192,10 +179,10 @@ private slots:
         QCOMPARE(PdfCheck::pageCount(chosen), 1);
         // The log names the file printed to.
         const QByteArray what = button == QStringLiteral("Print") ? "device table" : "log";
-        QVERIFY2(
-            f.window->log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() + ": 1 page\r\n"),
-            f.window->log().toBytes().right(200).constData());
-        QCOMPARE(f.stored(QStringLiteral("PrintDir")), QFileInfo(chosen).absolutePath());
+        QVERIFY2(f.window->core().log().toBytes().endsWith(what + " printed to " + chosen.toLatin1() +
+                                                           ": 1 page\r\n"),
+                 f.window->core().log().toBytes().right(200).constData());
+        QCOMPARE(f.stored()->folder(Folder::Pdf), QFileInfo(chosen).absolutePath());
         f.prompts.saveAnswer.clear();
         f.click(qPrintable(button));
         QCOMPARE(f.prompts.saveQuestions.size(), 3);
@@ -210,7 +197,7 @@ private slots:
         const QString pdf = f.file("log.pdf");
         f.window->printRun().setPdfFile(pdf);
         for (int i = 0; i < 100000; ++i)
-            f.window->log().LogPrintHex(QByteArray::fromHex("BC11010B13E1008152"));
+            f.window->core().log().LogPrintHex(QByteArray::fromHex("BC11010B13E1008152"));
 
         QString shown;
         QTimer watch;
@@ -249,10 +236,7 @@ private slots:
     void commandLineSendsPrintingToAFile()
     {
         QTemporaryDir dir;
-        {
-            QSettings raw(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-            raw.setValue(QStringLiteral("InitValues/ComPort"), QStringLiteral("3"));
-        }
+        Settings(dir.filePath(QStringLiteral("settings.ini"))).setChannel(3);
         const QString pdf = dir.filePath(QStringLiteral("log.pdf"));
         QProcess ponteva;
         ponteva.start(QStringLiteral(PONTEVA_PATH),

@@ -2,8 +2,8 @@
 #include "gatewaypeer.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,25 +19,16 @@ namespace {
 
 // The window with its configuration link pointed at a gateway peer of the test's own, whose address the
 // operator has typed into the UDP box.
-struct Fixture
+struct Fixture : WindowRig
 {
     Fixture()
     {
-        window->configLink().setPort(peer.port());
+        core().configLink().setPort(peer.port());
         control<QLineEdit>("UdpText")->setText(QStringLiteral("127.0.0.1"));
     }
 
-    void trigger(const char *name) { window->findChild<QAction *>(QLatin1String(name))->trigger(); }
-    template<typename T> T *control(const char *name) const
-    {
-        return window->findChild<T *>(QLatin1String(name));
-    }
+    void trigger(const char *name) { action(name)->trigger(); }
 
-    QTemporaryDir dir;
-    RecordingPrompts prompts;
-    std::unique_ptr<Settings> settings =
-        std::make_unique<Settings>(dir.filePath(QStringLiteral("settings.ini")));
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*settings, prompts);
     GatewayPeer peer;
 };
 
@@ -70,16 +61,16 @@ private slots:
         f.trigger("DownloadMenu");
         QTRY_COMPARE(f.peer.received, Messages{"#getdevices {}"});
         f.peer.send(ConfigMessages::rowRecord("0B31", "9", "100", "window") + "#eof");
-        QTRY_VERIFY(!f.window->configLink().isOpen());
+        QTRY_VERIFY(!f.window->core().configLink().isOpen());
         QVERIFY(box->isChecked());
-        DeviceTable &table = f.window->table();
+        DeviceTable &table = f.window->core().table();
         QCOMPARE(table.rows(), 2);
         QCOMPARE(table.text(1, DeviceTable::Tipo), QStringLiteral("TAP"));
         QCOMPARE(table.text(1, DeviceTable::DeviceName), QStringLiteral("window"));
-        QVERIFY(f.window->log().toBytes().contains("Open TCP socket on 127.0.0.1 port " +
-                                                   QByteArray::number(f.peer.port()) +
-                                                   "\r\nTCP opened\r\n> download...\r\n"
-                                                   ">> get row device 0B31\r\n"));
+        QVERIFY(f.window->core().log().toBytes().contains("Open TCP socket on 127.0.0.1 port " +
+                                                          QByteArray::number(f.peer.port()) +
+                                                          "\r\nTCP opened\r\n> download...\r\n"
+                                                          ">> get row device 0B31\r\n"));
     }
 
     void uploadReadsTheBox_data()
@@ -98,7 +89,7 @@ private slots:
         f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
         f.prompts.confirmAnswer = true;
         f.trigger("UploadMenu");
-        QTRY_VERIFY(!f.window->configLink().isOpen());
+        QTRY_VERIFY(!f.window->core().configLink().isOpen());
         QCOMPARE(f.peer.received, Messages{header});
     }
 
@@ -122,18 +113,18 @@ private slots:
         QFETCH(QString, question);
         Fixture f;
         for (int i = 0; i < devices; ++i)
-            f.window->table().findGridRow(QStringLiteral("0B"), QString::number(i + 10));
+            f.window->core().table().findGridRow(QStringLiteral("0B"), QString::number(i + 10));
         f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
         f.prompts.confirmAnswer = confirmed;
         f.trigger("UploadMenu");
         QCOMPARE(f.prompts.confirmQuestions, QList<QString>{question});
         if (!confirmed) {
-            QVERIFY(!f.window->configLink().isOpen());
+            QVERIFY(!f.window->core().configLink().isOpen());
             QTest::qWait(100);
             QCOMPARE(f.peer.received, Messages{});
             return;
         }
-        QTRY_VERIFY(!f.window->configLink().isOpen());
+        QTRY_VERIFY(!f.window->core().configLink().isOpen());
         QCOMPARE(f.peer.received.size(), devices + 1);
     }
 
@@ -164,21 +155,21 @@ private slots:
         Fixture f;
         f.prompts.confirmAnswer = confirmed;
         f.peer.answer = [](const QByteArray &) -> QByteArray { return "#ok"; };
-        const QByteArray before = f.window->log().toBytes();
+        const QByteArray before = f.window->core().log().toBytes();
         f.trigger(entry.constData());
         QCOMPARE(f.prompts.confirmQuestions, QList<QString>{question});
         if (!confirmed) {
-            QVERIFY(!f.window->configLink().isOpen());
+            QVERIFY(!f.window->core().configLink().isOpen());
             QTest::qWait(100);
             QCOMPARE(f.peer.received, Messages{});
-            QCOMPARE(f.window->log().toBytes(), before);
+            QCOMPARE(f.window->core().log().toBytes(), before);
             return;
         }
-        QTRY_VERIFY(!f.window->configLink().isOpen());
+        QTRY_VERIFY(!f.window->core().configLink().isOpen());
         QCOMPARE(f.peer.received, Messages{command});
-        QVERIFY2(f.window->log().toBytes().endsWith("TCP opened\r\n" + command +
-                                                    "\r\nTCP setup: the gateway replied #ok\r\n"),
-                 f.window->log().toBytes().constData());
+        QVERIFY2(f.window->core().log().toBytes().endsWith("TCP opened\r\n" + command +
+                                                           "\r\nTCP setup: the gateway replied #ok\r\n"),
+                 f.window->core().log().toBytes().constData());
     }
 };
 

@@ -9,18 +9,12 @@
 //     --blocks N       blocks with data, from the start of the image (default 992, the whole image)
 //     --flash-times    the simulator's flash write times to run besides 0 (default 10,60)
 
-#include "appstate.h"
-#include "devicetable.h"
-#include "eventlog.h"
+#include "core.h"
 #include "firmwareframes.h"
-#include "firmwareupdate.h"
 #include "flashimage.h"
-#include "frontend.h"
-#include "gatewaylink.h"
 #include "hexrecords.h"
-#include "receiveloop.h"
+#include "quietfrontend.h"
 #include "simprocess.h"
-#include "telegramstore.h"
 #include "testfiles.h"
 
 #include <QCommandLineParser>
@@ -34,17 +28,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietFrontend : public Frontend
-{
-public:
-    void setCaption(const QString &) override {}
-    void showMessage(const QString &text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void showLinkMode(LinkMode) override {}
-};
 
 // The first `blocks` blocks filled with bytes that are never 0xFF.
 QByteArray imageOf(int blocks)
@@ -76,17 +59,17 @@ Figures runUpdate(bool udp, int flashTime, const QString &hex, const QString &im
         std::fprintf(stderr, "pontebox-sim did not start: %s\n", sim.errors().constData());
         return figures;
     }
-    AppState state;
-    state.commPort = udp ? CommPort::Udp : 2;
-    EventLog log;
     QuietFrontend frontend;
-    GatewayLink link(state, log, frontend, UdpPorts{0, sim.udpPort});
-    link.setGatewayAddress(QStringLiteral("127.0.0.1"));
-    link.modComm().setDevicePath(2, sim.ptyPath);
-    DeviceTable table;
-    TelegramStore rowTlg;
-    ReceiveLoop loop(state, link, log, table, rowTlg);
-    FirmwareUpdate update(state, link, log, frontend, loop, imageFile);
+    Core::Options options;
+    options.udpPorts = UdpPorts{0, sim.udpPort};
+    options.firmwareImage = imageFile;
+    Core core(frontend, options);
+    core.setGatewayAddress(QStringLiteral("127.0.0.1"));
+    core.setSerialDevice(2, sim.ptyPath);
+    core.state().commPort = udp ? CommPort::Udp : 2;
+    EventLog &log = core.log();
+    ReceiveLoop &loop = core.receiveLoop();
+    FirmwareUpdate &update = core.firmwareUpdate();
 
     std::optional<FirmwareTransfer::Outcome> outcome;
     QEventLoop events;

@@ -69,7 +69,7 @@ void benchGrid(int rows, const QString &path)
     table.setCols(DeviceTable::ColumnCount);
     table.setRows(1);
     for (int r = 0; r < rows; ++r) {
-        const int row = table.findGridRowBytes(quint8(r >> 8), quint8(r));
+        const int row = table.findGridRow(BusKey{quint8(r >> 8), quint8(r)});
         table.setText(row, DeviceTable::DeviceName, QStringLiteral("device %1").arg(r));
         table.setText(row, DeviceTable::Status, QStringLiteral("ON"));
     }

@@ -11,29 +11,17 @@
 //     --rates        telegrams per second (default 50,400)
 //     --no-views     without the table and log views, to tell their share of the cost
 //     --record FILE  every frame is also recorded to the bus capture FILE, as File > "Record bus..." does
-//     --all-on       with everything the live view adds switched on: timestamps in the log, rows that
-//                    light up (and their fade repainted), the bus health in a status bar, the link watched
-//                    for reconnecting
+//     --all-on       with everything the live view shows switched on: timestamps in the log, rows that
+//                    light up (and their fade repainted), the bus health in a status bar
 
-#include "appstate.h"
 #include "bushealth.h"
 #include "busstatusbar.h"
-#include "capturerecorder.h"
-#include "devicetable.h"
+#include "core.h"
 #include "devicetablelayout.h"
-#include "eventlog.h"
-#include "frontend.h"
-#include "gatewaylink.h"
-#include "linkwatch.h"
-#include "liveclock.h"
-#include "livefeed.h"
 #include "logview.h"
-#include "receiveloop.h"
-#include "rowactivity.h"
+#include "quietfrontend.h"
 #include "rowhighlighter.h"
-#include "sessioncontrol.h"
 #include "simprocess.h"
-#include "telegramstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,17 +47,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class QuietFrontend : public Frontend
-{
-public:
-    void setCaption(const QString &) override {}
-    void showMessage(const QString &text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void showLinkMode(LinkMode) override {}
-};
 
 // Passes datagrams between the tool and the simulator; while counting, stamps every frame (a length byte
 // and its bytes) that the simulator sends at the moment the datagram completing it leaves for the tool.
@@ -180,7 +157,7 @@ int main(int argc, char *argv[])
                                            QStringLiteral("No table or log view."));
     const QCommandLineOption allOnOption(
         QStringLiteral("all-on"), QStringLiteral("Timestamps, highlight, status bar and reconnect on."));
-    
+
     const QCommandLineOption recordOption(QStringLiteral("record"),
                                           QStringLiteral("Record every frame to the bus capture <file>."),
                                           QStringLiteral("file"));
@@ -198,18 +175,18 @@ int main(int argc, char *argv[])
     while (relay.toolSide() == 0)
         QThread::msleep(1);
 
-    AppState state;
-    state.commPort = CommPort::Udp;
-    EventLog log;
     QuietFrontend frontend;
-    GatewayLink link(state, log, frontend, UdpPorts{0, relay.toolSide()});
-    link.setGatewayAddress(QStringLiteral("127.0.0.1"));
-    DeviceTable table;
-    table.setCols(DeviceTable::ColumnCount);
-    table.setRows(1);
-    TelegramStore rowTlg;
-    ReceiveLoop loop(state, link, log, table, rowTlg);
-    SessionControl session(state, link.dispatch(), log, frontend, loop);
+    Core::Options options;
+    options.udpPorts = UdpPorts{0, relay.toolSide()};
+    Core core(frontend, options);
+    core.setGatewayAddress(QStringLiteral("127.0.0.1"));
+    core.state().commPort = CommPort::Udp;
+    // The reconnecting after a lost link is not measured here.
+    core.setReconnect(false);
+    const AppState &state = core.state();
+    EventLog &log = core.log();
+    DeviceTable &table = core.table();
+    ReceiveLoop &loop = core.receiveLoop();
 
     // What the window shows while it works: the table and the log.
     QTableView grid;
@@ -227,28 +204,22 @@ int main(int argc, char *argv[])
 
     // The live view, as the window runs it.
     const bool allOn = parser.isSet(allOnOption);
-    LiveClock clock;
-    BusHealth health(clock);
-    RowActivity activity(clock);
-    std::optional<LiveFeed> feed;
-    std::optional<LinkWatch> watch;
     QStatusBar statusBar;
     if (allOn) {
         log.setTimestamps(true);
-        feed.emplace(state, loop, table, health, activity);
-        auto *highlighter = new RowHighlighter(grid, table, activity);
-        QObject::connect(&loop, &ReceiveLoop::frameHandled, highlighter, &RowHighlighter::rowLit);
-        new BusStatusBar(statusBar, state, health, link, nullptr);
+        auto *highlighter = new RowHighlighter(grid, table, core.rowActivity());
+        QObject::connect(&core.liveFeed(), &LiveFeed::rowsLit, highlighter, &RowHighlighter::rowLit);
+        new BusStatusBar(statusBar, core);
         statusBar.resize(900, 24);
         if (!parser.isSet(noViewsOption))
             statusBar.show();
     }
-    std::printf("%s\n", allOn ? "everything on: timestamps, rows that light up, status bar, reconnect"
-                              : "everything off");
+    std::printf("%s\n",
+                allOn ? "everything on: timestamps, rows that light up, status bar" : "everything off");
 
     QElapsedTimer opening;
     opening.start();
-    session.openClicked();
+    core.openChannel();
     const qint64 openMs = opening.elapsed();
     if (state.linkMode != LinkMode::Session) {
         std::fprintf(stderr, "the session did not open:\n%s\n", log.toBytes().constData());
@@ -259,16 +230,11 @@ int main(int argc, char *argv[])
                 static_cast<long long>(openMs));
 
     // Recording runs first, so that the latency and the CPU time include it.
-    CaptureRecorder recorder(state, link);
     if (parser.isSet(recordOption)) {
-        if (const auto failure = recorder.start(parser.value(recordOption))) {
+        if (const auto failure = core.startRecording(parser.value(recordOption))) {
             std::fprintf(stderr, "cannot record: %s\n", qPrintable(*failure));
             return 1;
         }
-        QObject::connect(&loop, &ReceiveLoop::frameHandled, [&recorder](const QByteArray &payload) {
-            if (const auto failure = recorder.record(payload))
-                std::fprintf(stderr, "recording stopped: %s\n", qPrintable(*failure));
-        });
         std::printf("recording every frame to %s\n", qPrintable(parser.value(recordOption)));
     }
 
@@ -283,10 +249,6 @@ int main(int argc, char *argv[])
     const double idleCpuPerSecond = (threadCpuSeconds() - cpuBefore) / idleSeconds;
     std::printf("idle session for %d s: %.0f ticks/s, tool thread CPU %.1f %% of one core\n", idleSeconds,
                 double(loop.ticks() - ticksBefore) / idleSeconds, 100.0 * idleCpuPerSecond);
-
-    // Watched from here on: the idle session's silence would be taken for a gateway gone.
-    if (allOn)
-        watch.emplace(state, link, session, log, clock);
 
     bool allDecoded = true;
     for (const QString &rateText : parser.value(ratesOption).split(u',', Qt::SkipEmptyParts)) {
@@ -332,15 +294,17 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
+    const BusHealth &health = core.busHealth();
     if (allOn)
         std::printf("status bar at the end: %s, %s; link losses: %s\n",
                     qPrintable(BusStatusText::rate(health.telegramsPerSecond(), state.busMode)),
                     qPrintable(BusStatusText::faults(health.cutFrames(), health.wrongCheckBytes())),
                     log.toBytes().contains(" lost: ") ? "yes" : "none");
-    session.closeClicked();
-    if (recorder.isRecording()) {
-        recorder.stop();
-        std::printf("recorded %lld frames, %lld bytes\n", static_cast<long long>(recorder.framesRecorded()),
+    core.closeChannel();
+    if (core.recording()) {
+        core.stopRecording();
+        std::printf("recorded %lld frames, %lld bytes\n",
+                    static_cast<long long>(core.recorder().framesRecorded()),
                     static_cast<long long>(QFileInfo(parser.value(recordOption)).size()));
     }
     relay.quit();

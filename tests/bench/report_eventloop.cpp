@@ -34,18 +34,18 @@ int main(int argc, char **argv)
     int failures = 0;
     for (const Case &c : cases()) {
         if ((!onlyFault.isEmpty() && onlyFault != QLatin1String(c.fault)) ||
-            (!onlyActivity.isEmpty() && onlyActivity != QLatin1String(activityName(c.activity))))
+            (!onlyActivity.isEmpty() && onlyActivity != QLatin1String(actionName(c.action))))
             continue;
         const QList<Line> channels =
-            overTcp(c.activity) ? QList<Line>{Line::Serial} : QList<Line>{Line::Serial, Line::Udp};
+            overTcp(c.action) ? QList<Line>{Line::Serial} : QList<Line>{Line::Serial, Line::Udp};
         for (Line channel : channels) {
             const Outcome out = run(c, channel);
             const QString why = trouble(c, out);
             const bool ok = why.isEmpty();
             failures += ok ? 0 : 1;
             worst = std::max(worst, out.longestStallMs);
-            std::printf("%-14s %-9s %-7s %10lld %10lld %10lld  %s%s\n", c.fault, activityName(c.activity),
-                        overTcp(c.activity)    ? "tcp"
+            std::printf("%-14s %-9s %-7s %10lld %10lld %10lld  %s%s\n", c.fault, actionName(c.action),
+                        overTcp(c.action)      ? "tcp"
                         : channel == Line::Udp ? "udp"
                                                : "serial",
                         qlonglong(out.longestStallMs), qlonglong(budget), qlonglong(out.elapsedMs),

@@ -101,6 +101,22 @@ private slots:
         decodeScsTlg(QByteArray::fromHex(scsOn), expected, expectedTlg);
         QCOMPARE(tableSnapshot(r.table, r.rowTlg), tableSnapshot(expected, expectedTlg));
         QCOMPARE(r.table.rows(), 3);
+
+        // Each frame is reported as the receive loop reports one: what it found, decoded once.
+        const auto frame = [&r](int i) { return r.frames.at(i).at(0).value<HandledFrame>(); };
+        QCOMPARE(frame(0).payload, QByteArray::fromHex(knxOn));
+        QCOMPARE(frame(0).busMode, BusMode::Knx);
+        QCOMPARE(frame(0).announced, 9);
+        QVERIFY(!frame(0).isCut());
+        QCOMPARE(frame(0).checkByte, CheckBytes::Verdict::Right);
+        QCOMPARE(decodedText(frame(0).decoded), QStringLiteral("1 on"));
+        QCOMPARE(decodedText(frame(1).decoded), QStringLiteral("1 off"));
+        QCOMPARE(frame(2).busMode, BusMode::Scs);
+        QCOMPARE(frame(2).checkByte, CheckBytes::Verdict::Right);
+        QCOMPARE(decodedText(frame(2).decoded), QStringLiteral("2 on"));
+        QCOMPARE(frame(3).busMode, BusMode::Unknown);
+        QCOMPARE(frame(3).checkByte, CheckBytes::Verdict::None);
+        QVERIFY(frame(3).decoded.isEmpty());
     }
 
     // With timestamps on, what a replayed frame writes carries the time it was recorded at; the replay's

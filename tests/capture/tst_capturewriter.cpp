@@ -1,6 +1,6 @@
 // Writing a capture: the header, then each frame on the disk as soon as it is appended (a crash loses at
 // most the frame being written); a failing write is reported once and ends the recording; and what the
-// recorder writes from a session's state names the link and the bus of the moment.
+// recorder writes names the link of the moment and the bus each frame was decoded for.
 
 #include "capturefixture.h"
 #include "capturereader.h"
@@ -8,6 +8,7 @@
 #include "capturewriter.h"
 #include "gatewaylink.h"
 #include "recordingfrontend.h"
+#include "sessionframe.h"
 #include "testfiles.h"
 
 #include <QBuffer>
@@ -16,6 +17,15 @@
 #include <QTest>
 
 namespace {
+
+HandledFrame handled(const QByteArray &payload, BusMode busMode, qint64 announced = -1)
+{
+    HandledFrame frame;
+    frame.payload = payload;
+    frame.busMode = busMode;
+    frame.announced = announced < 0 ? payload.size() : announced;
+    return frame;
+}
 
 // A device that takes `room` bytes and then fails every write, as a full disk does. It counts its write
 // calls in `writes`, which outlives it: the writer deletes the device when it gives up.
@@ -128,7 +138,7 @@ private slots:
         QVERIFY(!writer.isOpen());
     }
 
-    void recorderNamesTheLinkAndBusOfTheMoment()
+    void recorderNamesTheLinkOfTheMomentAndTheFramesBus()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rec.txt"));
@@ -143,20 +153,25 @@ private slots:
             QDateTime::fromString(QStringLiteral("2026-12-16T01:47:00.123+01:00"), Qt::ISODateWithMs);
         recorder.setClock([&at] { return at; });
 
-        QVERIFY(!recorder.record("\xCC")); // not recording: nothing, and no file
+        QVERIFY(!recorder.record(handled("\xCC", BusMode::Knx))); // not recording: nothing, and no file
         QVERIFY(!QFile::exists(path));
         QVERIFY(!recorder.start(path));
         state.commPort = 3;
-        state.busMode = BusMode::Knx;
-        QVERIFY(!recorder.record("\xCC"));
+        QVERIFY(!recorder.record(handled("\xCC", BusMode::Knx)));
         state.commPort = CommPort::Udp;
-        state.busMode = BusMode::Scs;
-        QVERIFY(!recorder.record("\xA5"));
+        state.busMode = BusMode::Knx; // the bus of the frame is what counts
+        QVERIFY(!recorder.record(handled("\xA5", BusMode::Scs)));
+        // Cut short, it is recorded as it came; cut before its first byte, there is nothing to record.
+        QVERIFY(!recorder.record(handled("\xA8\x31", BusMode::Scs, 7)));
+        QVERIFY(!recorder.record(handled({}, BusMode::Scs, 7)));
         recorder.stop();
-        QVERIFY(!recorder.record("\xA5"));
+        QVERIFY(!recorder.record(handled("\xA5", BusMode::Scs)));
+        QCOMPARE(recorder.framesRecorded(), 3);
         QCOMPARE(TestFiles::read(path),
-                 CaptureFormat::header() + "2026-12-16T01:47:00.123+01:00\tCOM3 /dev/ttyACM0\tKNX\tCC\n"
-                                           "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA5\n");
+                 CaptureFormat::header() +
+                     "2026-12-16T01:47:00.123+01:00\tCOM3 /dev/ttyACM0\tKNX\tCC\n"
+                     "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA5\n"
+                     "2026-12-16T01:47:00.123+01:00\tUDP 192.168.7.9:52056\tSCS\tA8 31\n");
         QCOMPARE(log.toBytes(), QByteArray()); // the recorder writes nothing into the log
     }
 };

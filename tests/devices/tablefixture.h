@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decodedframe.h"
 #include "devicetable.h"
 #include "telegramstore.h"
 
@@ -72,4 +73,19 @@ inline QString formatFaults(const DeviceTable &table, int row)
             faults.append(QStringLiteral("column %1").arg(c));
     }
     return faults.join(QStringLiteral(", "));
+}
+
+// What a decoder found, as "1 on, 2 level 5": each row it updated and what it read; empty for none.
+inline QString decodedText(const DecodedFrame &decoded)
+{
+    static const char *const readings[] = {"nothing", "on",     "off",      "up",   "down",
+                                           "stop",    "dim up", "dim down", "level"};
+    QStringList rows;
+    for (const DecodedRow &r : decoded) {
+        QString text = QStringLiteral("%1 %2").arg(r.row).arg(QLatin1String(readings[int(r.reading)]));
+        if (r.reading == BusReading::Level)
+            text += u' ' + QString::number(r.level);
+        rows.append(text);
+    }
+    return rows.join(QStringLiteral(", "));
 }

@@ -81,7 +81,6 @@ private slots:
         const int rowsAfter = before.size() + (addedRow.isEmpty() ? 0 : 1);
         QCOMPARE(table.findGridRow(line, adrs), expected);
         QCOMPARE(table.rows(), rowsAfter);
-        QCOMPARE(table.row(), expected);
         if (!addedRow.isEmpty()) {
             QCOMPARE(rowText(table, expected), addedRow);
             QVERIFY(!table.background(expected, DeviceTable::Line).isValid());
@@ -102,92 +101,107 @@ private slots:
         QCOMPARE(table.rows(), 1);
         QCOMPARE(table.text(0, DeviceTable::Adrs), u"12"_s);
         QCOMPARE(table.findGridRow(u"0B"_s, u"12"_s), 0);
+        // The title row is searched by bus keys too.
+        QCOMPARE(table.findGridRow(BusKey{0x0B, 0x12}), 0);
+        QCOMPARE(table.rows(), 1);
     }
 
-    void findGridRowBytes_data()
+    // A key from the bus finds the row whose cells show it as two upper-case hex digits each, exactly as
+    // the texts of those digits find it; a new row shows the key so.
+    void findGridRowByBusKey_data()
     {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<QByteArray>("adrs");
-        QTest::addColumn<QString>("lineText");
-        QTest::addColumn<QString>("adrsText");
-        QTest::newRow("one byte each") << hex("0B") << hex("12") << u"0B"_s << u"12"_s;
-        QTest::newRow("upper-case digits") << hex("fe") << hex("ab") << u"FE"_s << u"AB"_s;
-        QTest::newRow("zero bytes") << hex("00") << hex("00") << u"00"_s << u"00"_s;
-        QTest::newRow("longer strings keep their inner blanks")
-            << hex("0B0C") << hex("12") << u"0B 0C"_s << u"12"_s;
+        QTest::addColumn<KeyList>("devices");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("adrs");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("shown"); // Line|Adrs of the row found
+
+        const KeyList keys = {
+            {u"0b"_s, u"12"_s}, {u"0B"_s, u" 12"_s}, {u"0B"_s, u"12"_s}, {u"0B"_s, u"12"_s}};
+        QTest::newRow("first of two equal rows, past look-alikes") << keys << 0x0B << 0x12 << 3 << u"0B|12"_s;
+        QTest::newRow("upper-case digits") << KeyList() << 0xFE << 0xAB << 1 << u"FE|AB"_s;
+        QTest::newRow("zero bytes") << KeyList() << 0x00 << 0x00 << 1 << u"00|00"_s;
+        QTest::newRow("only look-alikes: a new row") << keys.first(2) << 0x0B << 0x12 << 3 << u"0B|12"_s;
+        QTest::newRow("line and address are not interchangeable")
+            << KeyList{{u"12"_s, u"0B"_s}} << 0x0B << 0x12 << 2 << u"0B|12"_s;
     }
-    void findGridRowBytes()
+    void findGridRowByBusKey()
     {
-        QFETCH(QByteArray, line);
-        QFETCH(QByteArray, adrs);
-        QFETCH(QString, lineText);
-        QFETCH(QString, adrsText);
+        QFETCH(KeyList, devices);
+        QFETCH(int, line);
+        QFETCH(int, adrs);
+        QFETCH(int, expected);
+        QFETCH(QString, shown);
 
         DeviceTable table;
         layOut(table);
-        const int row = table.findGridRowBytes(line, adrs);
-        QCOMPARE(row, 1);
-        QCOMPARE(table.text(row, DeviceTable::Line), lineText);
-        QCOMPARE(table.text(row, DeviceTable::Adrs), adrsText);
-        QCOMPARE(table.findGridRow(lineText, adrsText), row);
-        if (line.size() == 1 && adrs.size() == 1)
-            QCOMPARE(table.findGridRowBytes(quint8(line.at(0)), quint8(adrs.at(0))), row);
-        QCOMPARE(table.rows(), 2);
+        addDevices(table, devices);
+        const BusKey key{quint8(line), quint8(adrs)};
+        const int rowsBefore = table.rows();
+        QCOMPARE(table.rowOf(key), expected < rowsBefore ? expected : -1);
+        QCOMPARE(table.findGridRow(key), expected);
+        QCOMPARE(table.rows(), std::max(rowsBefore, expected + 1));
+        QCOMPARE(table.text(expected, DeviceTable::Line) + u'|' + table.text(expected, DeviceTable::Adrs),
+                 shown);
+        QCOMPARE(table.findGridRow(key), expected);
+        QCOMPARE(table.rowOf(key), expected);
+        const QStringList texts = shown.split(u'|');
+        QCOMPARE(table.findGridRow(texts[0], texts[1]), expected);
+        QCOMPARE(table.rowOf(texts[0], texts[1]), expected);
     }
 
-    // The scan passes through rows, so finding a device row re-enters it: in the name or maxP column that
-    // arms firstKey even when the row was current already. Finding the title row never does.
-    void findGridRowEntersTheRowFound_data()
+    void busKeysFromTexts_data()
     {
-        QTest::addColumn<int>("startRow");
-        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("adrs");
-        QTest::addColumn<bool>("firstKey");
-        QTest::addColumn<int>("moves");
-        QTest::newRow("name column, another row")
-            << 2 << int(DeviceTable::DeviceName) << u"01"_s << true << 1;
-        QTest::newRow("name column, the same row")
-            << 1 << int(DeviceTable::DeviceName) << u"01"_s << true << 0;
-        QTest::newRow("maxP column, a new row") << 1 << int(DeviceTable::MaxP) << u"99"_s << true << 1;
-        QTest::newRow("status column") << 2 << int(DeviceTable::Status) << u"01"_s << false << 1;
-        QTest::newRow("title row found") << 1 << int(DeviceTable::DeviceName) << u"Adrs"_s << false << 1;
+        QTest::addColumn<int>("code"); // -1: no bus key
+        QTest::newRow("digits") << u"0B"_s << u"12"_s << 0x0B12;
+        QTest::newRow("letters") << u"FF"_s << u"AF"_s << 0xFFAF;
+        QTest::newRow("lower case") << u"0b"_s << u"12"_s << -1;
+        QTest::newRow("one digit") << u"B"_s << u"12"_s << -1;
+        QTest::newRow("three digits") << u"0B"_s << u"123"_s << -1;
+        QTest::newRow("a blank") << u"0B"_s << u"1 "_s << -1;
+        QTest::newRow("past F") << u"0G"_s << u"12"_s << -1;
+        QTest::newRow("empty") << u""_s << u""_s << -1;
     }
-    void findGridRowEntersTheRowFound()
+    void busKeysFromTexts()
     {
-        QFETCH(int, startRow);
-        QFETCH(int, col);
+        QFETCH(QString, line);
         QFETCH(QString, adrs);
-        QFETCH(bool, firstKey);
-        QFETCH(int, moves);
-
-        DeviceTable table;
-        layOut(table);
-        addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}});
-        table.setCurrentCell(startRow, col);
-        table.typeKey('x'); // a key clears firstKey where it is armed
-        QVERIFY(!table.firstKey());
-        QSignalSpy moved(&table, &DeviceTable::currentCellChanged);
-        const QString line = adrs == u"Adrs"_s ? u"Line"_s : u"0B"_s;
-        const int row = table.findGridRow(line, adrs);
-        QCOMPARE(table.row(), row);
-        QCOMPARE(table.col(), col);
-        QCOMPARE(table.firstKey(), firstKey);
-        QCOMPARE(moved.count(), moves);
-        if (moves)
-            QCOMPARE(moved.last(), (QVariantList{row, col}));
+        QFETCH(int, code);
+        const auto key = BusKey::fromTexts(line, adrs);
+        QCOMPARE(key ? int(key->code()) : -1, code);
     }
 
-    void setGridFormatsACellOfTheCurrentRow()
+    // The table has no current cell: finding rows and writing cells leave the operator's typing alone.
+    void findingAndWritingLeaveTypingAlone()
     {
         DeviceTable table;
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}});
-        table.setCurrentCell(2, DeviceTable::Line);
-        QSignalSpy moved(&table, &DeviceTable::currentCellChanged);
-        table.setGrid(DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
-        QCOMPARE(table.row(), 2);
-        QCOMPARE(table.col(), int(DeviceTable::Cmd1));
-        QCOMPARE(moved.count(), 1);
+        table.setText(2, DeviceTable::DeviceName, u"hall"_s);
+        table.enterCell(2, DeviceTable::DeviceName);
+        table.typeKey(2, DeviceTable::DeviceName, 'x');
+        QVERIFY(!table.firstKey());
+        // What a decoder does with a telegram for another row, and for this one.
+        for (const int row : {table.findGridRow(BusKey{0x0B, 0x01}), table.findGridRow(u"0B"_s, u"03"_s),
+                              table.findGridRow(BusKey{0x0C, 0x01})}) {
+            table.setGrid(row, DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
+            table.setCommand(row, DeviceTable::Cmd1, CommandRole::On);
+        }
+        QVERIFY(!table.firstKey());
+        table.typeKey(2, DeviceTable::DeviceName, 'y');
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), u"xy"_s);
+        QCOMPARE(table.text(1, DeviceTable::DeviceName), QString());
+        QCOMPARE(table.text(3, DeviceTable::DeviceName), QString());
+    }
+
+    void setGridFormatsTheCellItNames()
+    {
+        DeviceTable table;
+        layOut(table);
+        addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}});
+        table.setGrid(2, DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
         QCOMPARE(table.text(2, DeviceTable::Cmd1), u"ON  "_s);
         QCOMPARE(table.background(2, DeviceTable::Cmd1), CellColour::green);
         QVERIFY(table.bold(2, DeviceTable::Cmd1));
@@ -195,16 +209,135 @@ private slots:
         QVERIFY(!table.background(1, DeviceTable::Cmd1).isValid());
 
         // Formatting is replaced as a whole, an invalid colour meaning the default again.
-        table.setGrid(DeviceTable::Cmd1, QColor(), false, u"x"_s);
+        table.setGrid(2, DeviceTable::Cmd1, QColor(), false, u"x"_s);
         QVERIFY(!table.background(2, DeviceTable::Cmd1).isValid());
         QVERIFY(!table.bold(2, DeviceTable::Cmd1));
-        QCOMPARE(moved.count(), 1);
+        QCOMPARE(table.text(2, DeviceTable::Cmd1), u"x"_s);
 
-        // Writing the name column through setGrid enters it like any other move.
-        table.setGrid(DeviceTable::DeviceName, CellColour::white, false, u"hall"_s);
-        QVERIFY(table.firstKey());
-        table.setGrid(99, CellColour::white, false, u"nowhere"_s);
-        QCOMPARE(table.col(), int(DeviceTable::DeviceName));
+        // Outside the table nothing is written.
+        table.setGrid(2, 99, CellColour::white, false, u"nowhere"_s);
+        table.setGrid(3, DeviceTable::Status, CellColour::white, false, u"nowhere"_s);
+        QCOMPARE(table.rows(), 3);
+        QVERIFY(!table.background(3, DeviceTable::Status).isValid());
+    }
+
+    // A row's kind and a command cell's role are what its text says wherever text is written from outside:
+    // a cell, a formatted cell, a whole table loaded.
+    void kindAndRoleFollowTheText_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<DeviceKind>("kind");
+        QTest::addColumn<CommandRole>("role");
+        const int tipo = DeviceTable::Tipo;
+        QTest::newRow("LUCE") << tipo << u"LUCE"_s << DeviceKind::Light << CommandRole::None;
+        QTest::newRow("DIM") << tipo << u"DIM"_s << DeviceKind::Dimmer << CommandRole::None;
+        QTest::newRow("TAP") << tipo << u"TAP"_s << DeviceKind::Shutter << CommandRole::None;
+        QTest::newRow("TAP%") << tipo << u"TAP%"_s << DeviceKind::ShutterPercent << CommandRole::None;
+        QTest::newRow("empty type") << tipo << u""_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("a blank after the type")
+            << tipo << u"TAP "_s << DeviceKind::Other << CommandRole::None;
+        QTest::newRow("lower-case type") << tipo << u"dim"_s << DeviceKind::Other << CommandRole::None;
+        QTest::newRow("a name for a type")
+            << tipo << u"Tapparella"_s << DeviceKind::Other << CommandRole::None;
+        const int cmd1 = DeviceTable::Cmd1;
+        QTest::newRow("ON  ") << cmd1 << u"ON  "_s << DeviceKind::None << CommandRole::On;
+        QTest::newRow("OFF without blank")
+            << int(DeviceTable::Cmd2) << u"OFF"_s << DeviceKind::None << CommandRole::Off;
+        QTest::newRow("UP  ") << cmd1 << u"UP  "_s << DeviceKind::None << CommandRole::Up;
+        QTest::newRow("DOWN") << int(DeviceTable::Cmd2) << u"DOWN"_s << DeviceKind::None << CommandRole::Down;
+        QTest::newRow("STOP") << int(DeviceTable::Cmd3) << u"STOP"_s << DeviceKind::None << CommandRole::Stop;
+        QTest::newRow("MORE") << int(DeviceTable::Cmd3) << u"MORE"_s << DeviceKind::None << CommandRole::More;
+        QTest::newRow("LESS  ") << int(DeviceTable::Cmd4) << u"LESS  "_s << DeviceKind::None
+                                << CommandRole::Less;
+        QTest::newRow("a leading blank") << cmd1 << u" ON"_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("lower-case command") << cmd1 << u"on  "_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("a type in a command cell")
+            << cmd1 << u"TAP"_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("blanks only") << cmd1 << u"    "_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("a command outside the command cells")
+            << int(DeviceTable::Status) << u"ON  "_s << DeviceKind::None << CommandRole::None;
+        QTest::newRow("a type outside the Tipo cell")
+            << int(DeviceTable::DeviceName) << u"TAP"_s << DeviceKind::None << CommandRole::None;
+    }
+    void kindAndRoleFollowTheText()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, text);
+        QFETCH(DeviceKind, kind);
+        QFETCH(CommandRole, role);
+
+        const auto check = [&](const DeviceTable &table, const char *how) {
+            QVERIFY2(table.kind(1) == kind, how);
+            QVERIFY2(table.role(1, col) == role, how);
+            QCOMPARE(table.text(1, col), text);
+        };
+        DeviceTable table;
+        layOut(table);
+        addDevices(table, {{u"0B"_s, u"01"_s}});
+        table.setKind(1, DeviceKind::Dimmer);
+        for (int c = DeviceTable::Cmd1; c <= DeviceTable::Cmd4; ++c)
+            table.setCommand(1, c, CommandRole::Stop);
+        if (col != DeviceTable::Tipo)
+            table.setText(1, DeviceTable::Tipo, QString());
+        table.setText(1, col, text);
+        check(table, "cell written");
+
+        table.setText(1, col, u"x"_s);
+        table.setGrid(1, col, CellColour::green, true, text);
+        check(table, "cell formatted");
+
+        QStringList loaded(DeviceTable::ColumnCount);
+        loaded[DeviceTable::Line] = u"0B"_s;
+        loaded[col] = text;
+        table.setAllTexts(2, DeviceTable::ColumnCount, {QStringList(), loaded});
+        check(table, "table loaded");
+
+        table.clearTexts();
+        QVERIFY(table.kind(1) == DeviceKind::None);
+        QVERIFY(table.role(1, col) == CommandRole::None);
+    }
+
+    // The decoders write a kind or a role with its caption; the command cells are green and bold.
+    void captionsShowKindsAndRoles()
+    {
+        DeviceTable table;
+        layOut(table);
+        addDevices(table, {{u"0B"_s, u"01"_s}});
+        const std::pair<DeviceKind, QString> kinds[] = {{DeviceKind::Light, u"LUCE"_s},
+                                                        {DeviceKind::Dimmer, u"DIM"_s},
+                                                        {DeviceKind::Shutter, u"TAP"_s},
+                                                        {DeviceKind::ShutterPercent, u"TAP%"_s},
+                                                        {DeviceKind::None, QString()}};
+        for (const auto &[kind, caption] : kinds) {
+            table.setKind(1, kind);
+            QCOMPARE(table.text(1, DeviceTable::Tipo), caption);
+            QVERIFY(table.kind(1) == kind);
+        }
+        // Other has no caption of its own: the text stays.
+        table.setText(1, DeviceTable::Tipo, u"Tapparella"_s);
+        table.setKind(1, DeviceKind::Other);
+        QCOMPARE(table.text(1, DeviceTable::Tipo), u"Tapparella"_s);
+
+        const std::pair<CommandRole, QString> roles[] = {
+            {CommandRole::On, u"ON  "_s},   {CommandRole::Off, u"OFF "_s},  {CommandRole::Up, u"UP  "_s},
+            {CommandRole::Down, u"DOWN"_s}, {CommandRole::Stop, u"STOP"_s}, {CommandRole::More, u"MORE"_s},
+            {CommandRole::Less, u"LESS"_s}};
+        for (const auto &[role, caption] : roles) {
+            table.setCommand(1, DeviceTable::Cmd4, role);
+            QCOMPARE(table.text(1, DeviceTable::Cmd4), caption);
+            QVERIFY(table.role(1, DeviceTable::Cmd4) == role);
+            QCOMPARE(table.background(1, DeviceTable::Cmd4), CellColour::green);
+            QVERIFY(table.bold(1, DeviceTable::Cmd4));
+        }
+        // Only the command cells take a role, only cells inside the table a kind.
+        table.setCommand(1, DeviceTable::Status, CommandRole::On);
+        QCOMPARE(table.text(1, DeviceTable::Status), QString());
+        QVERIFY(!table.background(1, DeviceTable::Status).isValid());
+        table.setKind(2, DeviceKind::Light);
+        QCOMPARE(table.rows(), 2);
+        QVERIFY(table.kind(2) == DeviceKind::None);
+        QVERIFY(table.role(2, DeviceTable::Cmd1) == CommandRole::None);
     }
 
     void typing_data()
@@ -263,49 +396,56 @@ private slots:
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}});
         table.setText(row, col, before);
-        table.setCurrentCell(row, col);
+        table.enterCell(row, col);
         for (int key : keys)
-            table.typeKey(key);
+            table.typeKey(row, col, key);
         QCOMPARE(table.text(row, col), after);
         QCOMPARE(table.firstKey(), firstKeyAfter);
         // Only the current cell ever changes.
         QCOMPARE(table.text(1, DeviceTable::Adrs), u"01"_s);
     }
 
-    void enteringArmsFirstKeyOnlyForANewCell()
+    // Entering a device's name or maxP cell arms firstKey; entering any other cell leaves it as it is.
+    void enteringArmsFirstKey()
     {
         DeviceTable table;
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}});
         table.setText(1, DeviceTable::DeviceName, u"hall"_s);
-        table.setCurrentCell(1, DeviceTable::DeviceName);
+        table.enterCell(1, DeviceTable::DeviceName);
         QVERIFY(table.firstKey());
-        table.typeKey('x');
-        table.setRow(1); // already current: not entered again
-        table.typeKey('y');
+        table.typeKey(1, DeviceTable::DeviceName, 'x');
+        table.typeKey(1, DeviceTable::DeviceName, 'y');
         QCOMPARE(table.text(1, DeviceTable::DeviceName), u"xy"_s);
-        table.setCol(DeviceTable::Status); // leaving does not disarm, entering another column does not arm
+        table.enterCell(1, DeviceTable::Status); // entering another column neither arms nor disarms
         QVERIFY(!table.firstKey());
-        table.setCol(DeviceTable::DeviceName);
+        table.enterCell(2, DeviceTable::MaxP);
         QVERIFY(table.firstKey());
-        table.setCol(DeviceTable::Status);
-        QVERIFY(table.firstKey()); // stays armed until a key uses it
-        table.setRow(0);
-        table.setCol(DeviceTable::DeviceName);
-        table.typeKey('z'); // title row: nothing changes, the flag stays
+        table.enterCell(1, DeviceTable::Status);
+        QVERIFY(table.firstKey());                  // stays armed until a key uses it
+        table.typeKey(1, DeviceTable::Status, 'z'); // not a typing cell: nothing changes, the flag stays
+        QVERIFY(table.firstKey());
+        table.typeKey(0, DeviceTable::DeviceName, 'z'); // title row: nothing changes, the flag stays
         QVERIFY(table.firstKey());
         QCOMPARE(table.text(0, DeviceTable::DeviceName), u"Device name"_s);
-        table.setRow(5); // outside the table: ignored
-        QCOMPARE(table.row(), 0);
+        table.typeKey(2, DeviceTable::DeviceName, 'a'); // the flag is the table's, whichever cell takes it
+        QVERIFY(!table.firstKey());
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), u"a"_s);
+
+        // The title row and cells outside the table do not arm it.
+        for (const auto &[r, c] : {std::pair{0, int(DeviceTable::DeviceName)},
+                                   std::pair{3, int(DeviceTable::MaxP)}, std::pair{1, 12}}) {
+            table.enterCell(r, c);
+            QVERIFY(!table.firstKey());
+        }
     }
 
-    void resizingKeepsCellsAndTheCurrentCellInside()
+    void resizingKeepsCells()
     {
         DeviceTable table;
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}, {u"0B"_s, u"05"_s}});
-        table.setCurrentCell(3, DeviceTable::MaxP);
-        table.setGrid(DeviceTable::MaxP, CellColour::yellow, true, u"7"_s);
+        table.setGrid(3, DeviceTable::MaxP, CellColour::yellow, true, u"7"_s);
 
         table.setRows(5);
         QCOMPARE(rowText(table, 3), u"0B|05||||||||||7"_s);
@@ -313,7 +453,6 @@ private slots:
 
         table.setRows(2);
         QCOMPARE(table.rows(), 2);
-        QCOMPARE(table.row(), 1);
         QCOMPARE(table.text(3, DeviceTable::Line), QString());
         QCOMPARE(table.rowOf(u"0B"_s, u"05"_s), -1);
         table.setRows(4);
@@ -322,7 +461,7 @@ private slots:
 
         table.setText(1, DeviceTable::MaxP, u"9"_s);
         table.setCols(5);
-        QCOMPARE(table.col(), 4);
+        QCOMPARE(table.cols(), 5);
         QCOMPARE(table.text(1, DeviceTable::MaxP), QString());
         QCOMPARE(table.text(0, DeviceTable::DeviceName), u"Device name"_s);
         table.setCols(12);
@@ -335,7 +474,6 @@ private slots:
         QCOMPARE(table.findGridRow(u"0B"_s, u"01"_s), 4);
         QCOMPARE(table.text(4, DeviceTable::Line), u"0B"_s);
         table.setRows(0);
-        QCOMPARE(table.row(), 0);
         QCOMPARE(table.text(0, DeviceTable::Line), QString());
     }
 
@@ -360,13 +498,13 @@ private slots:
         DeviceTable table;
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}});
-        table.setCurrentCell(2, DeviceTable::Status);
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
+        table.setGrid(2, DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
         table.clearTexts();
         QCOMPARE(rowText(table, 0), u"|||||||||||"_s);
         QCOMPARE(rowText(table, 2), u"|||||||||||"_s);
         QCOMPARE(table.background(2, DeviceTable::Status), CellColour::yellow);
         QCOMPARE(table.rowOf(u"0B"_s, u"03"_s), -1);
+        QCOMPARE(table.rowOf(BusKey{0x0B, 0x03}), -1);
         QCOMPARE(table.findGridRow(u" "_s, u""_s), 0); // every row now holds the empty key
         QCOMPARE(table.findGridRow(u"0B"_s, u"03"_s), 3);
     }
@@ -376,9 +514,7 @@ private slots:
         DeviceTable table;
         layOut(table);
         addDevices(table, {{u"0B"_s, u"01"_s}, {u"0B"_s, u"03"_s}, {u"0B"_s, u"05"_s}});
-        table.setCurrentCell(1, DeviceTable::Status);
-        table.setGrid(DeviceTable::Status, CellColour::white, false, u"OFF "_s);
-        table.setCurrentCell(3, DeviceTable::Line);
+        table.setGrid(1, DeviceTable::Status, CellColour::white, false, u"OFF "_s);
 
         // Two equal keys, a short last row, fewer rows and one more column than before.
         const QList<QStringList> texts = {
@@ -396,9 +532,10 @@ private slots:
         QCOMPARE(table.text(1, DeviceTable::Status), u"OFF "_s);
         QCOMPARE(table.background(1, DeviceTable::Status), CellColour::white);
         QCOMPARE(table.text(0, DeviceTable::MaxP), u"maxP"_s);
-        QCOMPARE(table.row(), 2);
         QCOMPARE(table.findGridRow(u"0C"_s, u"07"_s), 1);
+        QCOMPARE(table.findGridRow(BusKey{0x0C, 0x07}), 1);
         QCOMPARE(table.rowOf(u"0B"_s, u"01"_s), -1);
+        QCOMPARE(table.rowOf(BusKey{0x0B, 0x01}), -1);
         QCOMPARE(table.findGridRow(u"Line"_s, u"Adrs"_s), 0);
 
         const int many = 30000;
@@ -431,10 +568,12 @@ private slots:
                 const QString adrs = pick();
                 const int expected = scan(table, line.trimmed(), adrs.trimmed());
                 const int rowsBefore = table.rows();
-                const int found = table.findGridRow(line, adrs);
+                // A key of hex digits is also looked for as the bus gives it.
+                const auto busKey = BusKey::fromTexts(line.trimmed(), adrs.trimmed());
+                const int found =
+                    busKey && random.bounded(2) ? table.findGridRow(*busKey) : table.findGridRow(line, adrs);
                 QCOMPARE(found, expected < 0 ? rowsBefore : expected);
                 QCOMPARE(table.rows(), expected < 0 ? rowsBefore + 1 : rowsBefore);
-                QCOMPARE(table.row(), found);
             } else if (op < 85) {
                 table.setRows(random.bounded(40));
             } else if (op < 90) {
@@ -447,7 +586,7 @@ private slots:
                     texts.append({pick(), pick(), pick()});
                 table.setAllTexts(random.bounded(25), random.bounded(1, 4), texts);
             } else {
-                table.typeKey('a');
+                table.typeKey(random.bounded(table.rows() + 1), random.bounded(3), 'a');
             }
             for (int r = 0; r < table.rows(); ++r) {
                 const QString line = table.text(r, DeviceTable::Line);

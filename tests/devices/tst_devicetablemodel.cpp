@@ -25,9 +25,9 @@ private slots:
         layOut(table);
         turn();
         for (int a = 1; a < 40; a += 2) {
-            table.findGridRow(u"0B"_s, QString::number(a));
-            table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
-            table.setGrid(DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
+            const int row = table.findGridRow(u"0B"_s, QString::number(a));
+            table.setGrid(row, DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
+            table.setCommand(row, DeviceTable::Cmd1, CommandRole::On);
         }
         turn();
         table.setText(5, DeviceTable::DeviceName, u"hall"_s);
@@ -62,8 +62,8 @@ private slots:
         QVERIFY(!table.headerData(12, Qt::Horizontal).isValid());
 
         const int row = table.findGridRow(u"0B"_s, u"13"_s);
-        table.setGrid(DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
-        table.setGrid(DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
+        table.setGrid(row, DeviceTable::Status, CellColour::yellow, false, u"ON  "_s);
+        table.setGrid(row, DeviceTable::Cmd1, CellColour::green, true, u"ON  "_s);
         QCOMPARE(table.rowCount(), 1);
         const QModelIndex line = table.index(row - 1, DeviceTable::Line);
         const QModelIndex status = table.index(row - 1, DeviceTable::Status);
@@ -103,8 +103,7 @@ private slots:
 
         table.setText(3, DeviceTable::Status, u"ON  "_s);
         table.setText(7, DeviceTable::Sub, u"01"_s);
-        table.setCurrentCell(5, DeviceTable::Line);
-        table.setGrid(DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
+        table.setGrid(5, DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
         table.setText(0, DeviceTable::Tipo, u"Type"_s);
         table.setText(0, DeviceTable::MaxP, u"max"_s);
         QCOMPARE(cells.count(), 0);
@@ -118,7 +117,8 @@ private slots:
 
         // Writing what a cell already holds is no change.
         table.setText(3, DeviceTable::Status, u"ON  "_s);
-        table.setGrid(DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
+        table.setGrid(5, DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
+        table.setCommand(5, DeviceTable::Cmd2, CommandRole::Off);
         turn();
         QCOMPARE(cells.count(), 1);
 

@@ -1,35 +1,7 @@
-#include "devicetable.h"
-#include "knxdecoder.h"
 #include "manualclock.h"
 #include "rowactivity.h"
-#include "scsdecoder.h"
-#include "telegramstore.h"
 
 #include <QTest>
-
-namespace {
-
-QByteArray knxWrite(quint8 low, quint8 value)
-{
-    QByteArray frame = QByteArray::fromHex("BC11010B") + char(low) + "\xE1" + '\0' + char(value);
-    char x = 0;
-    for (char c : frame)
-        x ^= c;
-    return frame + char(~x);
-}
-
-struct Table
-{
-    Table()
-    {
-        table.setCols(DeviceTable::ColumnCount);
-        table.setRows(1);
-    }
-    DeviceTable table;
-    TelegramStore rowTlg;
-};
-
-} // namespace
 
 class TestRowActivity : public QObject
 {
@@ -92,48 +64,6 @@ private slots:
         activity.clear();
         QCOMPARE(activity.count(1), 0);
         QVERIFY(activity.glowingRows().isEmpty());
-    }
-
-    // The rows a frame lights are the rows the decoder wrote; frames it drops light nothing.
-    void knxFramesLightTheirRows()
-    {
-        ManualClock clock;
-        RowActivity activity(clock);
-        Table t;
-        const QList<QByteArray> frames = {knxWrite(0x13, 0x81), knxWrite(0x15, 0x80), knxWrite(0x14, 0x89)};
-        for (const QByteArray &frame : frames) {
-            decodeKnxTlg(frame, t.table, t.rowTlg);
-            activity.knxFrame(frame, t.table);
-        }
-        // 13 and 14 share the row of device 0B/13.
-        QCOMPARE(t.table.rows(), 3);
-        QCOMPARE(activity.count(1), 2);
-        QCOMPARE(activity.count(2), 1);
-        clock.advance(4000);
-        for (const QByteArray &dropped :
-             {QByteArray::fromHex("CC"), knxWrite(0x00, 0x81), QByteArray::fromHex("B011010B13")}) {
-            decodeKnxTlg(dropped, t.table, t.rowTlg);
-            activity.knxFrame(dropped, t.table);
-        }
-        QCOMPARE(activity.count(1), 2);
-        QVERIFY(activity.glowingRows().isEmpty());
-    }
-
-    void scsFramesLightTheirRows()
-    {
-        ManualClock clock;
-        RowActivity activity(clock);
-        Table t;
-        // A command to 12/31, then the state of 12/31; then a frame that is both kinds, for 12/B8 and 12/00.
-        for (const char *hex : {"A83100120023A3", "A8B83112009BA3", "A8B8001200AAA3", "A5"}) {
-            const QByteArray frame = QByteArray::fromHex(hex);
-            decodeScsTlg(frame, t.table, t.rowTlg);
-            activity.scsFrame(frame, t.table);
-        }
-        QCOMPARE(t.table.rows(), 4);
-        QCOMPARE(activity.count(t.table.rowOf("12", "31")), 2);
-        QCOMPARE(activity.count(t.table.rowOf("12", "B8")), 1);
-        QCOMPARE(activity.count(t.table.rowOf("12", "00")), 1);
     }
 };
 

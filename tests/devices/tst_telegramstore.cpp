@@ -68,8 +68,7 @@ private slots:
             [](DeviceTable &t) {
                 t.setText(2, DeviceTable::DeviceName, QStringLiteral("hall"));
                 t.setText(2, DeviceTable::Tipo, QStringLiteral("DIM"));
-                t.setCurrentCell(2, 0);
-                t.setGrid(DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
+                t.setGrid(2, DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
             },
             {true, true, true});
         row("the same key written again", [](DeviceTable &t) { t.setText(2, DeviceTable::Adrs, "14"); },

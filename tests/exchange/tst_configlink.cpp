@@ -6,6 +6,8 @@
 
 using namespace std::chrono_literals;
 using Messages = QList<QByteArray>;
+using Outcome = ConfigLink::Outcome;
+using Outcomes = QList<Outcome>;
 
 namespace {
 
@@ -40,58 +42,57 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("rows");
-        QTest::addColumn<int>("current");
+        QTest::addColumn<DeviceKind>("kind"); // of the last row: the type downloaded is the row's kind
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QByteArray>("log");
 
         const QString known = QStringLiteral("0B|21||DIM|old|||||||9");
-        QTest::newRow("new device") << kitchen << QStringList{known, "0B|13||LUCE|kitchen|||||||100"} << 2
-                                    << false << QByteArray(">> get row device 0B13\r\n");
+        QTest::newRow("new device") << kitchen << QStringList{known, "0B|13||LUCE|kitchen|||||||100"}
+                                    << DeviceKind::Light << false << QByteArray(">> get row device 0B13\r\n");
         QTest::newRow("known device")
-            << record("0B21", "1", "", "hall") << QStringList{"0B|21||LUCE|hall|||||||"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "1", "", "hall") << QStringList{"0B|21||LUCE|hall|||||||"} << DeviceKind::Light
+            << false << QByteArray(">> get row device 0B21\r\n");
         // The identifier is split as it comes; only then are blanks trimmed from the two halves.
         QTest::newRow("blanks around the identifier")
-            << record(" 0B21 ", "1", "", "hall") << QStringList{known, "0|B21||LUCE|hall|||||||"} << 2
-            << false << QByteArray(">> get row device  0B21 \r\n");
+            << record(" 0B21 ", "1", "", "hall") << QStringList{known, "0|B21||LUCE|hall|||||||"}
+            << DeviceKind::Light << false << QByteArray(">> get row device  0B21 \r\n");
         QTest::newRow("three-character identifier")
-            << record("123", "8", "7", "x") << QStringList{known, "0B|123||TAP|x|||||||7"} << 2 << false
-            << QByteArray(">> get row device 123\r\n");
+            << record("123", "8", "7", "x") << QStringList{known, "0B|123||TAP|x|||||||7"}
+            << DeviceKind::Shutter << false << QByteArray(">> get row device 123\r\n");
         QTest::newRow("shutter in percent ticks the box")
-            << record("0B21", "9", "100", "door") << QStringList{"0B|21||TAP|door|||||||100"} << 1 << true
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "9", "100", "door") << QStringList{"0B|21||TAP|door|||||||100"}
+            << DeviceKind::Shutter << true << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("other type leaves the cell")
-            << record("0B21", "2", "1", "n") << QStringList{"0B|21||DIM|n|||||||1"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << record("0B21", "2", "1", "n") << QStringList{"0B|21||DIM|n|||||||1"} << DeviceKind::Dimmer
+            << false << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("keys in another order")
             << QByteArray(R"(#putdevice {"descr":"porch","maxp":"","type":"1","device":"0C01"})")
-            << QStringList{known, "0C|01||LUCE|porch|||||||"} << 2 << false
+            << QStringList{known, "0C|01||LUCE|porch|||||||"} << DeviceKind::Light << false
             << QByteArray(">> get row device 0C01\r\n");
         QTest::newRow("no device") << QByteArray(R"(#putdevice {"type":"1","descr":"x"})")
-                                   << QStringList{known} << 0 << false
+                                   << QStringList{known} << DeviceKind::Dimmer << false
                                    << QByteArray(">> get row device \r\n");
-        QTest::newRow("empty device") << record("", "1", "1", "x") << QStringList{known} << 0 << false
-                                      << QByteArray(">> get row device \r\n");
+        QTest::newRow("empty device") << record("", "1", "1", "x") << QStringList{known} << DeviceKind::Dimmer
+                                      << false << QByteArray(">> get row device \r\n");
         QTest::newRow("missing values are written empty")
-            << QByteArray(R"({"device":"0B21"})") << QStringList{"0B|21||DIM||||||||"} << 1 << false
-            << QByteArray(">> get row device 0B21\r\n");
+            << QByteArray(R"({"device":"0B21"})") << QStringList{"0B|21||DIM||||||||"} << DeviceKind::Dimmer
+            << false << QByteArray(">> get row device 0B21\r\n");
         QTest::newRow("Latin-1") << record("0B21", "3", "", "caf\xe9")
-                                 << QStringList{"0B|21||DIM|caf\u00e9|||||||"} << 1 << false
+                                 << QStringList{"0B|21||DIM|caf\u00e9|||||||"} << DeviceKind::Dimmer << false
                                  << QByteArray(">> get row device 0B21\r\n");
     }
     void getRowDevice()
     {
         QFETCH(QByteArray, text);
         QFETCH(QStringList, rows);
-        QFETCH(int, current);
+        QFETCH(DeviceKind, kind);
         QFETCH(bool, ticked);
         QFETCH(QByteArray, log);
         ConfigLinkTool tool(0);
         tool.addRow("0B", "21", "DIM", "old", "9");
-        tool.table.setRow(0);
         tool.link.getRowDevice(text);
         QCOMPARE(tool.deviceRows(), rows);
-        QCOMPARE(tool.table.row(), current);
+        QVERIFY(tool.table.kind(tool.table.rows() - 1) == kind);
         QCOMPARE(tool.box.ticked, ticked);
         QCOMPARE(tool.log.toBytes(), log);
     }
@@ -171,6 +172,7 @@ private slots:
         QCOMPARE(tool.deviceRows(), downloadedRows());
         QVERIFY(tool.box.ticked);
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
         QTRY_COMPARE(peer.disconnects, 1);
         QCOMPARE(peer.received, Messages{"#getdevices {}"});
     }
@@ -209,6 +211,7 @@ private slots:
                                          "TCP closed\r\n"
                                          "TCP download not finished: no \"#eof\" from the gateway\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
         QCOMPARE(tool.deviceRows().constFirst(), QStringLiteral("0B|13||LUCE|kitchen|||||||100"));
     }
 
@@ -287,6 +290,7 @@ private slots:
                                                       ">> send row device 0B31\r\n"
                                                       "upload complete: 3 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
         QTRY_COMPARE(peer.disconnects, 1);
         QCOMPARE(tool.box.ticked, ticked);
     }
@@ -338,6 +342,7 @@ private slots:
         QCOMPARE(peer.received, Messages{"#putdevice {}"});
         QCOMPARE(tool.log.toBytes(), tool.opening() + "upload complete: 0 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
     }
 
     void uploadWhileTheTableShrinks()
@@ -356,6 +361,7 @@ private slots:
         QCOMPARE(peer.received.size(), 3); // the header, rows 1 and 2
         QVERIFY(tool.log.toBytes().endsWith("TCP upload ended: the table has no row 3 any more\r\n"));
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
     }
 
     // A refused row stops the upload where it is; the link closes once the gateway has said nothing more
@@ -377,6 +383,7 @@ private slots:
                                                       "TCP upload: the gateway replied #err..\r\n"
                                                       "TCP timeout: no reply from the gateway\r\n");
         QCOMPARE(tool.link.tcpState(), 2);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Refused});
     }
 
     void uploadCutByTheGateway()
@@ -393,21 +400,28 @@ private slots:
         QCOMPARE(tool.log.toBytes(), tool.opening() + "TCP closed\r\n"
                                                       "TCP upload not finished: row 1 was not sent\r\n");
         QCOMPARE(tool.link.tcpState(), 1);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
     }
 
     void setup_data()
     {
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("80Mhz") << ConfigMessages::setup80;
-        QTest::newRow("160Mhz") << ConfigMessages::setup160;
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("80Mhz, acknowledged")
+            << ConfigMessages::setup80 << QByteArray("#ok") << Outcome::Completed;
+        QTest::newRow("160Mhz, another reply")
+            << ConfigMessages::setup160 << QByteArray("anything") << Outcome::Refused;
     }
     // The command goes out once the connection is up; any reply at all ends the conversation, and is
-    // logged.
+    // logged; only "#ok" completes it.
     void setup()
     {
         QFETCH(QByteArray, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(Outcome, outcome);
         GatewayPeer peer;
-        peer.answer = [](const QByteArray &) -> QByteArray { return "anything"; };
+        peer.answer = [reply](const QByteArray &) { return reply; };
         ConfigLinkTool tool(peer.port());
         tool.link.startSetup(QStringLiteral("127.0.0.1"), command);
         QCOMPARE(tool.link.tcpState(), ConfigLink::SetupWaiting);
@@ -415,8 +429,9 @@ private slots:
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(peer.received, Messages{command});
         QCOMPARE(tool.log.toBytes(),
-                 tool.opening() + command + "\r\nTCP setup: the gateway replied anything\r\n");
+                 tool.opening() + command + "\r\nTCP setup: the gateway replied " + reply + "\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{outcome});
         QTRY_COMPARE(peer.disconnects, 1);
     }
 
@@ -443,6 +458,7 @@ private slots:
         QTRY_COMPARE(peer.received.size(), 1);
         QTRY_VERIFY(!tool.link.isOpen());
         QVERIFY(tool.log.toBytes().endsWith("TCP timeout: no reply from the gateway\r\n"));
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
         QTRY_COMPARE(peer.disconnects, 1);
     }
 
@@ -460,6 +476,7 @@ private slots:
         QCOMPARE(tool.log.toBytes(), "Open TCP socket on 127.0.0.1 port " + QByteArray::number(closedPort) +
                                          "\r\nTCP error: Connection refused\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Unreachable});
     }
 
     // The address box may be empty; the link says so and stays usable.
@@ -473,6 +490,7 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[1].startsWith("TCP error: "), lines[1].constData());
         QCOMPARE(peer.connections, 0);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Unreachable});
 
         tool.link.startSetup(QStringLiteral("127.0.0.1"), ConfigMessages::setup160);
         QTRY_COMPARE(peer.received, Messages{ConfigMessages::setup160});
@@ -493,6 +511,7 @@ private slots:
         QCOMPARE(peer.received, (Messages{"#getdevices {}", R"(#putdevice {"coverpct":"false"})"}));
         QCOMPARE(tool.log.toBytes(),
                  tool.opening() + "> download...\r\n" + tool.opening() + "upload complete: 0 rows\r\n");
+        QCOMPARE(tool.outcomes(), (Outcomes{Outcome::Failed, Outcome::Completed}));
         QTRY_COMPARE(peer.disconnects, 2);
     }
 };

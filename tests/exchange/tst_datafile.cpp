@@ -81,8 +81,8 @@ QByteArray readFile(const QString &path)
 void prepareTarget(DeviceTable &table)
 {
     layOut(table);
-    table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
-    table.setGrid(DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
+    const int kitchen = table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
+    table.setGrid(kitchen, DeviceTable::Status, CellColour::yellow, false, QStringLiteral("ON  "));
     table.findGridRow(QStringLiteral("0B"), QStringLiteral("21"));
     table.findGridRow(QStringLiteral("0C"), QStringLiteral("01"));
 }

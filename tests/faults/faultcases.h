@@ -1,9 +1,9 @@
 #pragma once
 
 // What a gateway can throw at the tool, as pontebox-sim plays it, crossed with what the operator is doing
-// at that moment. Each case starts the simulator with its fault, runs the activity with the tool's own
+// at that moment. Each case starts the simulator with its fault, runs the action with the tool's own
 // parts (as the window wires them) and reports what a test or the event-loop report checks: whether the
-// activity ended in time, what was logged, whether the device table and the files are intact, and the
+// action ended in time, what was logged, whether the device table and the files are intact, and the
 // longest time the event loop did not turn meanwhile.
 //
 // Shared by the fault suite and the event-loop report; nothing here asserts.
@@ -32,41 +32,41 @@ namespace Faults {
 
 using namespace std::chrono_literals;
 
-enum class Activity { Probe, Opening, Session, Command, Download, Upload, Firmware };
+enum class Action { Probe, Opening, Session, Command, Download, Upload, Firmware };
 
-inline const char *activityName(Activity activity)
+inline const char *actionName(Action action)
 {
-    switch (activity) {
-    case Activity::Probe:
+    switch (action) {
+    case Action::Probe:
         return "probe";
-    case Activity::Opening:
+    case Action::Opening:
         return "opening";
-    case Activity::Session:
+    case Action::Session:
         return "session";
-    case Activity::Command:
+    case Action::Command:
         return "command";
-    case Activity::Download:
+    case Action::Download:
         return "download";
-    case Activity::Upload:
+    case Action::Upload:
         return "upload";
-    case Activity::Firmware:
+    case Action::Firmware:
         return "firmware";
     }
     return "?";
 }
 
 // TCP conversations need no gateway channel; the others run on the serial line and on UDP.
-inline bool overTcp(Activity activity)
+inline bool overTcp(Action action)
 {
-    return activity == Activity::Download || activity == Activity::Upload;
+    return action == Action::Download || action == Action::Upload;
 }
 
 struct Case
 {
     const char *fault;
-    Activity activity;
+    Action action;
     QStringList options;       // the simulator's, besides its links and a quiet bus
-    QList<QByteArray> logSays; // each in the log of the activity, in this order
+    QList<QByteArray> logSays; // each in the log of the action, in this order
     // A command to the simulator's console (--control) once the session is open.
     QByteArray control = {};
     // A session or command case runs the session this long once it is open.
@@ -76,7 +76,7 @@ struct Case
     bool breachesExpected = false;
 };
 
-// The longest any activity may take before it counts as hung: the opening's six waits under the slowest
+// The longest any action may take before it counts as hung: the opening's six waits under the slowest
 // replies, a flood of 10 s and the close after it, a firmware transfer that resends, all fit many times.
 constexpr std::chrono::seconds Deadline{60};
 
@@ -107,7 +107,7 @@ inline std::vector<Case> cases()
     const QStringList traffic = {"--rate", "150"};
     const QStringList console = {"--control"};
     const QByteArray flood = "flood 5000 10";
-    using A = Activity;
+    using A = Action;
     return {
         // The gateway as it should be: the measure for the rest.
         {"none", A::Probe, {}, {"response: qkKNX 2.1", "OK!! - firmware version is KNX 2.1"}},
@@ -186,7 +186,7 @@ inline std::vector<Case> cases()
 struct Outcome
 {
     bool started = false;  // the simulator ran
-    bool finished = false; // the activity ended within the deadline
+    bool finished = false; // the action ended within the deadline
     qint64 elapsedMs = 0;
     qint64 longestStallMs = 0; // the longest the event loop did not turn
     QByteArray log;
@@ -270,14 +270,14 @@ inline QByteArray firmwareImage()
     return image;
 }
 
-inline void seedTable(DeviceTable &table, TelegramStore &rowTlg, Activity activity)
+inline void seedTable(DeviceTable &table, TelegramStore &rowTlg, Action action)
 {
     layOut(table);
     const QStringList seed = SeedRow.split(u'|');
     const int row = table.findGridRow(seed[0], seed[1]);
     for (int c = 2; c < seed.size(); ++c)
         table.setText(row, c, seed[c]);
-    if (activity != Activity::Command)
+    if (action != Action::Command)
         return;
     // The kitchen light with its switch-on telegram learned, as a command click finds it.
     const int kitchen = table.findGridRow(QStringLiteral("0B"), QStringLiteral("13"));
@@ -301,13 +301,13 @@ inline Outcome run(const Case &c, Line channel)
         options << "--rate"
                 << "0";
     options << "--installation" << installation.fileName() << "--firmware-out" << image;
-    SimProcess sim(overTcp(c.activity) ? SimProcess::Links::TcpOnly : SimProcess::Links::UdpAndPty, options);
+    SimProcess sim(overTcp(c.action) ? SimProcess::Links::TcpOnly : SimProcess::Links::UdpAndPty, options);
     out.started = sim.start();
     if (!out.started)
         return out;
 
     Tool tool(channel, sim);
-    seedTable(tool.table, tool.rowTlg, c.activity);
+    seedTable(tool.table, tool.rowTlg, c.action);
     const QString savedFile = dir.filePath(QStringLiteral("devices.txt"));
     if (!DataFileWrite(tool.table, savedFile).ok)
         return out;
@@ -339,20 +339,20 @@ inline Outcome run(const Case &c, Line channel)
     QElapsedTimer elapsed;
     elapsed.start();
     bool done = true;
-    switch (c.activity) {
-    case Activity::Probe:
+    switch (c.action) {
+    case Action::Probe:
         tool.session.queryClicked();
         break;
-    case Activity::Opening:
+    case Action::Opening:
         tool.session.openClicked();
         tool.session.closeClicked();
         break;
-    case Activity::Session:
-    case Activity::Command: {
+    case Action::Session:
+    case Action::Command: {
         tool.session.openClicked();
         if (!c.control.isEmpty() && !sim.control(c.control).startsWith("ok"))
             return out;
-        if (c.activity == Activity::Command) {
+        if (c.action == Action::Command) {
             // Once frames come, when there is traffic, so that the click meets them.
             if (!c.control.isEmpty() || c.options.contains(QStringLiteral("--rate")))
                 until([&] { return !handled.isEmpty() || tool.state.linkMode != LinkMode::Session; });
@@ -363,15 +363,15 @@ inline Outcome run(const Case &c, Line channel)
         tool.session.closeClicked();
         break;
     }
-    case Activity::Download:
+    case Action::Download:
         config.startDownload(QStringLiteral("127.0.0.1"));
         done = until([&] { return !config.isOpen(); });
         break;
-    case Activity::Upload:
+    case Action::Upload:
         config.startUpload(QStringLiteral("127.0.0.1"));
         done = until([&] { return !config.isOpen(); });
         break;
-    case Activity::Firmware: {
+    case Action::Firmware: {
         // As the "new firmware" button does once the image is converted.
         if (tool.link.dispatch().TryConnect(tool.state.comBaud) != 0)
             break;
@@ -405,7 +405,7 @@ inline Outcome run(const Case &c, Line channel)
     }
     if (out.tableFault.isEmpty())
         out.tableFault = roundTripFault(tool.table, dir.filePath(QStringLiteral("after.txt")));
-    if (out.tableFault.isEmpty() && c.activity == Activity::Download) {
+    if (out.tableFault.isEmpty() && c.action == Action::Download) {
         // What came is the gateway's list, in its order, as far as it came.
         QStringList rows;
         for (int r = 1; r < tool.table.rows(); ++r) {
@@ -419,7 +419,7 @@ inline Outcome run(const Case &c, Line channel)
     }
 
     // The simulator writes the image at the end frame; give it a moment to land whole.
-    if (c.activity == Activity::Firmware && out.log.contains("End..."))
+    if (c.action == Action::Firmware && out.log.contains("End..."))
         runUntil([&] { return QFileInfo(image).size() == firmwareImage().size(); }, 5s);
     if (QFile::exists(image)) {
         QFile received(image);

@@ -15,14 +15,14 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private:
-    static void addRows(Activity activity)
+    static void addRows(Action action)
     {
         QTest::addColumn<Case>("fault");
         QTest::addColumn<Line>("channel");
         for (const Case &c : cases()) {
-            if (c.activity != activity)
+            if (c.action != action)
                 continue;
-            if (overTcp(activity)) {
+            if (overTcp(action)) {
                 QTest::addRow("%s", c.fault) << c << Line::Serial;
                 continue;
             }
@@ -53,24 +53,24 @@ private:
         QCOMPARE(out.log.count("START connection"), out.log.count("END connection"));
         // A session reads on through whatever the frames suffered (a misread length byte makes a tick
         // wait for bytes of the frames after it, so fewer and longer frames come out).
-        if (fault.activity == Activity::Session)
+        if (fault.action == Action::Session)
             QVERIFY2(out.framesHandled >= 10, qPrintable(QString::number(out.framesHandled)));
     }
 
 private slots:
-    void probe_data() { addRows(Activity::Probe); }
+    void probe_data() { addRows(Action::Probe); }
     void probe() { check(); }
-    void opening_data() { addRows(Activity::Opening); }
+    void opening_data() { addRows(Action::Opening); }
     void opening() { check(); }
-    void session_data() { addRows(Activity::Session); }
+    void session_data() { addRows(Action::Session); }
     void session() { check(); }
-    void command_data() { addRows(Activity::Command); }
+    void command_data() { addRows(Action::Command); }
     void command() { check(); }
-    void download_data() { addRows(Activity::Download); }
+    void download_data() { addRows(Action::Download); }
     void download() { check(); }
-    void upload_data() { addRows(Activity::Upload); }
+    void upload_data() { addRows(Action::Upload); }
     void upload() { check(); }
-    void firmware_data() { addRows(Activity::Firmware); }
+    void firmware_data() { addRows(Action::Firmware); }
     void firmware() { check(); }
 };
 

@@ -18,11 +18,11 @@ public:
         QByteArray bytes;
     };
 
-    void WriteBuf(const QByteArray &sString) override { add(Kind::Buf, sString); }
-    void WriteBufCOM(const QByteArray &sString) override { add(Kind::Com, sString); }
-    bool WriteBufUDP(const QByteArray &sString) override
+    void WriteBuf(const QByteArray &bytes) override { add(Kind::Buf, bytes); }
+    void WriteBufCOM(const QByteArray &bytes) override { add(Kind::Com, bytes); }
+    bool WriteBufUDP(const QByteArray &bytes) override
     {
-        add(Kind::Udp, sString);
+        add(Kind::Udp, bytes);
         return udpSends;
     }
     void CloseChannel() override

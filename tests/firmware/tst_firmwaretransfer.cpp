@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].value<Outcome>(), Outcome::Completed);
         QCOMPARE(rig.transfer.blocksSent(), 3);
-        QVERIFY(rig.transfer.sFirmware().isEmpty());
+        QVERIFY(rig.transfer.pendingFrames().isEmpty());
 
         // One write per frame on the serial line, one datagram per block over UDP.
         QList<qsizetype> sizes;

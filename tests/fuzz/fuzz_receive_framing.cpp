@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzHarness::require(handled.size() == expected.size(), "frames lost or the loop hung");
     QByteArray log;
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        FuzzHarness::require(handled.at(i).at(0).toByteArray() == expected.at(i), "a frame misread", int(i));
+        FuzzHarness::require(handled.at(i).at(0).value<HandledFrame>().payload == expected.at(i),
+                             "a frame misread", int(i));
         log += Hex::StringToHex(expected.at(i)).toLatin1() + "\r\n";
     }
     FuzzHarness::require(rig.link.SerBuffer().isEmpty(), "bytes left after the end mark");

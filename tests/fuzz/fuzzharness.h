@@ -93,10 +93,10 @@ inline void operate(DeviceTable &table, int op, quint8 arg)
         table.clearTexts();
         break;
     case 5:
-        table.setCurrentCell(arg >> 4, arg & 0x0F);
+        table.enterCell(arg >> 4, arg & 0x0F);
         break;
     case 6:
-        table.typeKey(arg);
+        table.typeKey(row, arg & 1 ? DeviceTable::DeviceName : DeviceTable::MaxP, arg);
         break;
     case 7: {
         QList<QStringList> texts;
@@ -112,18 +112,29 @@ inline void operate(DeviceTable &table, int op, quint8 arg)
         table.findGridRow(keyText(arg), keyText(quint8(arg ^ 0x55)));
         break;
     case 10:
-        table.setGrid(arg % 14, (arg & 0x40) ? CellColour::yellow : QColor(), arg & 0x80, keyText(arg));
+        table.setGrid(row, arg % 14, (arg & 0x40) ? CellColour::yellow : QColor(), arg & 0x80, keyText(arg));
         break;
     case 11:
         table.flushChanges();
+        break;
+    case 12:
+        table.setCommand(row, DeviceTable::Cmd1 + (arg & 3) + (arg & 0x80 ? 4 : 0),
+                         CommandRole((arg >> 2) & 7));
+        break;
+    case 13:
+        table.setKind(row, DeviceKind(arg % 6));
+        break;
+    case 14:
+        table.findGridRow(BusKey{arg, quint8(arg ^ 0x55)});
         break;
     default:
         break;
     }
 }
 
-// What must hold whatever the input: the index answers as a scan from row 0 would, the current cell is
-// inside the table, the model's shape follows the grid, and every learned telegram is a whole one.
+// What must hold whatever the input: the index answers as a scan from row 0 would, for keys of text and
+// keys from the bus; every kind and role is what its cell's text says; the model's shape follows the grid;
+// and every learned telegram is a whole one.
 template<typename SlotCheck>
 void checkInvariants(const DeviceTable &table, const TelegramStore &rowTlg, SlotCheck slotIsWhole)
 {
@@ -133,14 +144,16 @@ void checkInvariants(const DeviceTable &table, const TelegramStore &rowTlg, Slot
         if (!first.contains(key))
             first.insert(key, r);
         require(table.rowOf(key.first, key.second) == first.value(key), "index disagrees with a scan", r);
+        if (const auto busKey = BusKey::fromTexts(key.first, key.second))
+            require(table.rowOf(*busKey) == first.value(key), "bus key index disagrees with a scan", r);
+        require(table.kind(r) == DeviceCaptions::kindOf(table.text(r, DeviceTable::Tipo)),
+                "a kind is not what its cell says", r);
+        for (int c = DeviceTable::Cmd1; c <= DeviceTable::Cmd4; ++c)
+            require(table.role(r, c) == DeviceCaptions::roleOf(table.text(r, c)),
+                    "a role is not what its cell says", r, c);
     }
     require(table.rowCount() == std::max(table.rows() - 1, 0), "model row count", table.rows());
     require(table.columnCount() == table.cols(), "model column count", -1, table.cols());
-    if (table.rows() > 0 && table.cols() > 0) {
-        require(table.row() >= 0 && table.row() < table.rows() && table.col() >= 0 &&
-                    table.col() < table.cols(),
-                "current cell outside the table", table.row(), table.col());
-    }
     for (int r = 0; r < rowTlg.rowCount(); ++r) {
         for (int s = 0; s < TelegramStore::slotCount; ++s) {
             const QByteArray telegram = rowTlg.slot(r, s);
@@ -169,7 +182,10 @@ int run(const uint8_t *data, size_t size, Decode decode, SlotCheck slotIsWhole)
             buffers.push_back(std::make_unique<char[]>(n ? n : 1));
             std::memcpy(buffers.back().get(), data + pos, n);
             pos += n;
-            decode(QByteArray::fromRawData(buffers.back().get(), qsizetype(n)), table, rowTlg);
+            const DecodedFrame found =
+                decode(QByteArray::fromRawData(buffers.back().get(), qsizetype(n)), table, rowTlg);
+            for (const DecodedRow &r : found)
+                require(r.row >= 0 && r.row < table.rows(), "a decoded row outside the table", r.row);
         } else {
             const quint8 arg = pos < size ? data[pos++] : 0;
             operate(table, lead & 0x0F, arg);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "coreparts.h"
 #include "recordingfrontend.h"
-#include "sessionparts.h"
 #include "simprocess.h"
 #include "simtranscript.h"
 
@@ -15,30 +15,37 @@
 enum class Line { Serial, Udp };
 Q_DECLARE_METATYPE(Line)
 
-// The gateway link of the tool, on COM2 (the simulator's pty) or on UDP to the simulator (from
-// `localPort`, by default any free one).
-struct ToolLink
+// The tool's core against the simulator, from UDP port `localPort` (by default any free one); the firmware
+// image goes to `imageFile` (the working folder's "temp.bin" by default).
+struct ToolCore
 {
-    ToolLink(Line channel, const SimProcess &sim, quint16 localPort)
-        : link(state, log, frontend, UdpPorts{localPort, sim.udpPort})
+    ToolCore(const SimProcess &sim, quint16 localPort, const QString &imageFile)
+        : core(frontend, options(sim, localPort, imageFile))
+    {}
+
+    static Core::Options options(const SimProcess &sim, quint16 localPort, const QString &imageFile)
     {
-        link.setGatewayAddress(QStringLiteral("127.0.0.1"));
-        link.modComm().setDevicePath(2, sim.ptyPath);
-        state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
+        Core::Options options;
+        options.udpPorts = UdpPorts{localPort, sim.udpPort};
+        if (!imageFile.isEmpty())
+            options.firmwareImage = imageFile;
+        return options;
     }
 
-    AppState state;
-    EventLog log;
     RecordingFrontend frontend;
-    GatewayLink link;
+    Core core;
 };
 
-// The window's side of a session, without the window: the link and the session's parts.
-struct Tool : ToolLink, SessionParts
+// The tool on COM2 (the simulator's pty) or on UDP to the simulator, with names for its parts.
+struct Tool : ToolCore, CoreParts
 {
-    Tool(Line channel, const SimProcess &sim, quint16 localPort = 0)
-        : ToolLink(channel, sim, localPort), SessionParts(state, link, log, frontend)
-    {}
+    Tool(Line channel, const SimProcess &sim, quint16 localPort = 0, const QString &imageFile = {})
+        : ToolCore(sim, localPort, imageFile), CoreParts(core)
+    {
+        core.setGatewayAddress(QStringLiteral("127.0.0.1"));
+        core.setSerialDevice(2, sim.ptyPath);
+        state.commPort = channel == Line::Udp ? CommPort::Udp : 2;
+    }
 
     bool isUdp() const { return state.commPort == CommPort::Udp; }
     QByteArray opening() const

@@ -4,8 +4,8 @@
 
 #include "capturefixture.h"
 #include "capturereader.h"
-#include "capturerecorder.h"
 #include "capturereplay.h"
+#include "devicecolumns.h"
 #include "qtwarnings.h"
 #include "simtool.h"
 
@@ -46,19 +46,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("site.txt"));
 
         Tool tool(channel, sim);
-        CaptureRecorder recorder(tool.state, tool.link);
-        QVERIFY(!recorder.start(path));
+        QVERIFY(!tool.core.startRecording(path));
         int handled = 0;
-        connect(&tool.loop, &ReceiveLoop::frameHandled, &tool.loop, [&](const QByteArray &payload) {
-            ++handled;
-            QVERIFY(!recorder.record(payload));
-        });
+        connect(&tool.loop, &ReceiveLoop::frameHandled, &tool.loop, [&] { ++handled; });
         tool.session.openClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
         QVERIFY(runUntil([&] { return handled >= 200; }, 30s));
         tool.session.closeClicked();
-        recorder.stop();
-        QCOMPARE(recorder.framesRecorded(), handled);
+        tool.core.stopRecording();
+        QCOMPARE(tool.core.recorder().framesRecorded(), handled);
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
 
         const QList<QByteArray> liveLines =
@@ -90,8 +86,7 @@ private slots:
         // At the desk: no gateway, a fresh window's log and table.
         EventLog log;
         DeviceTable table;
-        table.setCols(DeviceTable::ColumnCount);
-        table.setRows(1);
+        DeviceColumns::setUp(table);
         TelegramStore rowTlg;
         CaptureReplay replay(log, table, rowTlg);
         QVERIFY(!replay.start(path, ReplayPace::AtOnce));

@@ -37,14 +37,12 @@ QByteArray imageWith(const QList<int> &blocks)
 
 const QList<int> someBlocks{0, 1, 2, 3, 5, 500, 991};
 
-// The tool's side: the session parts, the link, and the update on the image file in `dir`.
+// The tool's side, the update on the image file in `dir`.
 struct FlashTool : Tool
 {
     FlashTool(Line channel, const SimProcess &sim, const QTemporaryDir &dir)
-        : Tool(channel, sim), update(state, link, log, frontend, loop, dir.filePath("temp.bin"))
+        : Tool(channel, sim, 0, dir.filePath("temp.bin"))
     {}
-
-    FirmwareUpdate update;
 };
 
 } // namespace
@@ -237,8 +235,8 @@ private slots:
         QTemporaryDir dir;
         // An image file in a folder that does not exist cannot be written.
         const QString imageFile = missingHex ? dir.filePath("temp.bin") : dir.filePath("gone/temp.bin");
-        Tool tool(Line::Udp, *sim);
-        FirmwareUpdate update(tool.state, tool.link, tool.log, tool.frontend, tool.loop, imageFile);
+        Tool tool(Line::Udp, *sim, 0, imageFile);
+        FirmwareUpdate &update = tool.update;
         const QString hex = missingHex ? dir.filePath("missing.hex") : dir.filePath("firmware.hex");
         if (!missingHex)
             QVERIFY(TestFiles::write(hex, HexRecords::fromImage(imageWith({0}))));

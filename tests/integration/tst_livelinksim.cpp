@@ -17,17 +17,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A session's parts with the live view around them, as the window wires them.
-struct LiveTool : Tool
-{
-    LiveTool(Line channel, const SimProcess &sim) : Tool(channel, sim) {}
-
-    LiveClock clock;
-    BusHealth health{clock};
-    RowActivity activity{clock};
-    LiveFeed feed{state, loop, table, health, activity};
-    LinkWatch watch{state, link, session, log, clock};
-};
+using LiveTool = Tool;
 
 } // namespace
 
@@ -77,7 +67,7 @@ private slots:
         QVERIFY(lose(channel, sim));
         QVERIFY(runUntil([&] { return tool.state.linkMode == LinkMode::Idle; }, 10s));
         QVERIFY(!tool.loop.isActive());
-        QCOMPARE(tool.frontend.linkModes.last(), LinkMode::Idle);
+        QCOMPARE(tool.core.activity().current(), Activity::Reconnecting);
         QVERIFY(tool.watch.retrying());
         const QByteArray lost = tool.log.toBytes().mid(logBefore.size());
         const QByteArray why = channel == Line::Udp ? "UDP gateway 127.0.0.1 lost: Connection refused\r\n"
@@ -158,7 +148,6 @@ private slots:
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
         QVERIFY2(sim.start(), sim.errors().constData());
         LiveTool tool(Line::Serial, sim);
-        tool.watch.watchMonitor(tool.monitor);
         tool.monitor.serMonitorClicked();
         QCOMPARE(tool.state.linkMode, LinkMode::Monitor);
         QCOMPARE(sim.control("pty vanish"), "ok pty vanish");

@@ -23,7 +23,7 @@ QList<QByteArray> payloads(const QSignalSpy &spy)
 {
     QList<QByteArray> list;
     for (const QList<QVariant> &args : spy)
-        list.append(args.at(0).toByteArray());
+        list.append(args.at(0).value<HandledFrame>().payload);
     return list;
 }
 

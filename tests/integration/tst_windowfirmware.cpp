@@ -6,11 +6,11 @@
 #include "hexrecords.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
 #include "simtool.h"
 #include "testfiles.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QDir>
@@ -46,15 +46,16 @@ class TestWindowFirmware : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    // The window on COM1 as `device`, its firmware files looked for in the test's folder.
+    std::unique_ptr<WindowRig> windowOn(const QString &device)
     {
-        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
-        m_settings->setValue(QStringLiteral("FirmDir"), m_dir.path());
-        auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
-        window->show();
-        return window;
+        auto rig = std::make_unique<WindowRig>([&](Settings &settings) {
+            settings.setChannel(1);
+            settings.setSerialDevice(1, device);
+            settings.setFolder(Folder::Firmware, m_dir.path());
+        });
+        rig->window->show();
+        return rig;
     }
     static QPushButton *button(MainWindow &window, const char *name)
     {
@@ -88,64 +89,59 @@ private:
     QString imageOut() const { return m_dir.filePath("image-out.bin"); }
     // A window in an update of 300 blocks on a slow flash, a few blocks under way; null when it did not get
     // that far.
-    std::unique_ptr<MainWindow> windowInALongUpdate()
+    std::unique_ptr<WindowRig> windowInALongUpdate()
     {
         SimProcess *sim = startSim({"--flash-time", "20"});
         if (!sim)
             return nullptr;
-        auto window = windowOn(sim->ptyPath);
+        auto rig = windowOn(sim->ptyPath);
         const QString hex = m_hexDir.filePath("long.hex");
         if (!TestFiles::write(hex, HexRecords::fromImage(imageOf(300))))
             return nullptr;
-        m_prompts.openAnswer = hex;
-        QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        if (!runUntil([&] { return window->firmwareUpdate().transfer().blocksSent() >= 2; }, 20s))
+        rig->prompts.openAnswer = hex;
+        QTest::mouseClick(button(*rig->window, "firmware"), Qt::LeftButton);
+        if (!runUntil([&] { return rig->core().firmwareUpdate().transfer().blocksSent() >= 2; }, 20s))
             return nullptr;
-        return window;
+        return rig;
     }
 
     QTemporaryDir m_dir;
     QTemporaryDir m_hexDir;
-    RecordingPrompts m_prompts;
-    std::unique_ptr<Settings> m_settings;
     std::unique_ptr<SimProcess> m_sim;
 
 private slots:
     // "temp.bin" lies in the working folder.
     void initTestCase() { QVERIFY(QDir::setCurrent(m_dir.path())); }
-    void init()
-    {
-        failOnQtWarnings();
-        m_prompts = RecordingPrompts();
-    }
+    void init() { failOnQtWarnings(); }
 
     void soundFileGoesStraightOn()
     {
         SimProcess *sim = startSim({"--flash-time", "10"});
         QVERIFY(sim);
-        auto window = windowOn(sim->ptyPath);
+        const auto rig = windowOn(sim->ptyPath);
+        auto &window = rig->window;
         const QString hex = m_hexDir.filePath("gateway.hex");
         const QByteArray image = imageOf(40);
         QVERIFY(TestFiles::write(hex, HexRecords::fromImage(image)));
-        m_prompts.openAnswer = hex;
+        rig->prompts.openAnswer = hex;
         auto *progress = window->findChild<FirmwareProgress *>(QStringLiteral("FirmwareProgress"));
         auto *bar = window->findChild<QProgressBar *>(QStringLiteral("FirmwareProgressBar"));
         QVERIFY(progress && bar);
         QVERIFY(!progress->isVisible());
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        QCOMPARE(m_prompts.openQuestions.size(), 1);
-        const Prompts::FileQuestion &question = m_prompts.openQuestions[0];
+        QCOMPARE(rig->prompts.openQuestions.size(), 1);
+        const Prompts::FileQuestion &question = rig->prompts.openQuestions[0];
         QCOMPARE(question.title, QStringLiteral("Open  FLASH   bin file"));
         QCOMPARE(question.folder, m_dir.path());
         QCOMPARE(question.defaultSuffix, QStringLiteral("hex"));
         QCOMPARE(question.filter, QStringLiteral("*.hex"));
-        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_hexDir.path());
-        QVERIFY(m_prompts.confirmQuestions.isEmpty());
+        QCOMPARE(rig->settings->folder(Folder::Firmware), m_hexDir.path());
+        QVERIFY(rig->prompts.confirmQuestions.isEmpty());
 
         // While it runs: the progress with its Cancel, and the link's controls disabled.
-        QVERIFY(window->firmwareUpdate().busy());
+        QVERIFY(window->core().firmwareUpdate().busy());
         QVERIFY(progress->isVisible());
         QCOMPARE(bar->maximum(), 40);
         QVERIFY(locked(*window, true));
@@ -159,13 +155,14 @@ private slots:
         for (const char *name : {"Openb", "firmware", "query", "SerMonitor"})
             QVERIFY2(button(*window, name)->isVisible(), name);
         QVERIFY(!button(*window, "Closeb")->isVisible());
-        QCOMPARE(window->state().fwState, 0);
+        QCOMPARE(window->core().state().fwState, 0);
         QCOMPARE(TestFiles::read(QDir::current().filePath("temp.bin")), image);
         QVERIFY(runUntil([&] { return QFile(imageOut()).size() == ImageSize; }, 10s));
         QCOMPARE(TestFiles::read(imageOut()), image);
-        QVERIFY(window->log().toBytes().contains("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
-        QVERIFY(window->log().toBytes().contains("SERIAL CHANNEL CLOSED\r\nfirmware after the update: "));
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(window->core().log().toBytes().contains("End...\r\nSERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(
+            window->core().log().toBytes().contains("SERIAL CHANNEL CLOSED\r\nfirmware after the update: "));
+        QVERIFY(rig->prompts.messages.isEmpty());
         QVERIFY2(sim->protocolErrors() == 0, sim->errors().constData());
     }
 
@@ -181,28 +178,29 @@ private slots:
         QFETCH(bool, answer);
         SimProcess *sim = startSim({});
         QVERIFY(sim);
-        auto window = windowOn(sim->ptyPath);
+        const auto rig = windowOn(sim->ptyPath);
+        auto &window = rig->window;
         const QString hex = m_hexDir.filePath("damaged.hex");
         const QByteArray block(64, '\x11');
         QVERIFY(TestFiles::write(
             hex, HexRecords::lines({HexRecords::data(0, block.left(32)),
                                     HexRecords::data(32, block.mid(32), 1), HexRecords::endOfFile})));
-        m_prompts.openAnswer = hex;
-        m_prompts.confirmAnswer = answer;
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        rig->prompts.openAnswer = hex;
+        rig->prompts.confirmAnswer = answer;
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        QCOMPARE(m_prompts.confirmQuestions.size(), 1);
-        const QString &asked = m_prompts.confirmQuestions[0];
+        QCOMPARE(rig->prompts.confirmQuestions.size(), 1);
+        const QString &asked = rig->prompts.confirmQuestions[0];
         QVERIFY2(asked.contains("1 record with a wrong checksum, on line 2"), qPrintable(asked));
         QVERIFY(asked.contains(QDir::toNativeSeparators(hex)));
-        const QByteArray log = window->log().toBytes();
+        const QByteArray log = window->core().log().toBytes();
         QVERIFY(log.contains("firmware file check: 1 record with a wrong checksum, on line 2\r\n"));
 
         if (!answer) {
             QVERIFY(log.endsWith("firmware update not sent\r\n"));
             QVERIFY(!log.contains("COM port initialize"));
-            QVERIFY(!window->firmwareUpdate().busy());
+            QVERIFY(!window->core().firmwareUpdate().busy());
             QVERIFY(locked(*window, false));
             runFor(200ms);
             QVERIFY(SimTranscript(sim->transcriptPath()).received(QStringLiteral("pty")).isEmpty());
@@ -219,22 +217,23 @@ private slots:
     // The Cancel button stops the update: no end frame, the channel closed, the window idle again.
     void cancelButton()
     {
-        auto window = windowInALongUpdate();
-        QVERIFY(window);
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        const auto rig = windowInALongUpdate();
+        QVERIFY(rig);
+        auto &window = rig->window;
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
 
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("FirmwareCancel")), Qt::LeftButton);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
         QVERIFY(!window->findChild<FirmwareProgress *>(QStringLiteral("FirmwareProgress"))->isVisible());
         QVERIFY(locked(*window, false));
-        QVERIFY(!window->receiveLoop().isActive());
-        const QByteArray log = window->log().toBytes();
+        QVERIFY(!window->core().receiveLoop().isActive());
+        const QByteArray log = window->core().log().toBytes();
         QVERIFY2(log.contains("firmware update cancelled: "), log.right(300).constData());
         QVERIFY(log.endsWith("of 300 blocks sent, no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
         runFor(300ms);
         QVERIFY(!QFile::exists(imageOut()));
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(rig->prompts.messages.isEmpty());
     }
 
     // Exit during an update asks first; stopping it is what Cancel does, and only then does the window
@@ -248,10 +247,11 @@ private slots:
     void exitDuringAnUpdateAsks()
     {
         QFETCH(bool, stop);
-        auto window = windowInALongUpdate();
-        QVERIFY(window);
-        m_prompts.confirmAnswer = stop;
-        QSignalSpy finished(&window->firmwareUpdate(), &FirmwareUpdate::finished);
+        const auto rig = windowInALongUpdate();
+        QVERIFY(rig);
+        auto &window = rig->window;
+        rig->prompts.confirmAnswer = stop;
+        QSignalSpy finished(&window->core().firmwareUpdate(), &FirmwareUpdate::finished);
         QVERIFY(runUntil(
             [&] {
                 return window->findChild<QLabel *>(QStringLiteral("StatusLinkState"))->text() ==
@@ -260,29 +260,30 @@ private slots:
             2s));
 
         QCOMPARE(window->close(), stop);
-        QCOMPARE(m_prompts.confirmQuestions.size(), 1);
-        QVERIFY2(m_prompts.confirmQuestions[0].startsWith(QStringLiteral("A firmware update is running")),
-                 qPrintable(m_prompts.confirmQuestions[0]));
+        QCOMPARE(rig->prompts.confirmQuestions.size(), 1);
+        QVERIFY2(rig->prompts.confirmQuestions[0].startsWith(QStringLiteral("A firmware update is running")),
+                 qPrintable(rig->prompts.confirmQuestions[0]));
         QCOMPARE(window->isVisible(), !stop);
         QCOMPARE(finished.size(), stop ? 1 : 0);
         if (stop) {
             QCOMPARE(finished[0].at(0).value<Outcome>(), Outcome::Cancelled);
-            QVERIFY(window->log().toBytes().endsWith("no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
+            QVERIFY(window->core().log().toBytes().endsWith("no end frame\r\nSERIAL CHANNEL CLOSED\r\n"));
         } else {
-            QVERIFY(window->firmwareUpdate().busy());
-            window->firmwareUpdate().cancel();
+            QVERIFY(window->core().firmwareUpdate().busy());
+            window->core().firmwareUpdate().cancel();
         }
     }
 
     // A cancelled dialog: nothing happens, "FirmDir" keeps its value.
     void dialogCancelled()
     {
-        auto window = windowOn(QStringLiteral("/dev/null-no-such-port"));
-        const qsizetype logSize = window->log().toBytes().size();
+        const auto rig = windowOn(QStringLiteral("/dev/null-no-such-port"));
+        auto &window = rig->window;
+        const qsizetype logSize = window->core().log().toBytes().size();
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        QCOMPARE(m_prompts.openQuestions.size(), 1);
-        QCOMPARE(m_settings->value(QStringLiteral("FirmDir")), m_dir.path());
-        QCOMPARE(window->log().toBytes().size(), logSize);
+        QCOMPARE(rig->prompts.openQuestions.size(), 1);
+        QCOMPARE(rig->settings->folder(Folder::Firmware), m_dir.path());
+        QCOMPARE(window->core().log().toBytes().size(), logSize);
         QVERIFY(locked(*window, false));
     }
 
@@ -291,18 +292,19 @@ private slots:
     {
         SimProcess *sim = startSim({"--refuse-block", "0:100"});
         QVERIFY(sim);
-        auto window = windowOn(sim->ptyPath);
+        const auto rig = windowOn(sim->ptyPath);
+        auto &window = rig->window;
         const QString hex = m_hexDir.filePath("refused.hex");
         QVERIFY(TestFiles::write(hex, HexRecords::fromImage(imageOf(2))));
-        m_prompts.openAnswer = hex;
+        rig->prompts.openAnswer = hex;
         QTest::mouseClick(button(*window, "firmware"), Qt::LeftButton);
-        QVERIFY(runUntil([&] { return !m_prompts.messages.isEmpty(); }, 30s));
-        QVERIFY2(m_prompts.messages[0].startsWith("The firmware update failed"),
-                 qPrintable(m_prompts.messages[0]));
-        QVERIFY(
-            window->log().toBytes().contains("firmware update failed: the block at offset 0 was refused"));
+        QVERIFY(runUntil([&] { return !rig->prompts.messages.isEmpty(); }, 30s));
+        QVERIFY2(rig->prompts.messages[0].startsWith("The firmware update failed"),
+                 qPrintable(rig->prompts.messages[0]));
+        QVERIFY(window->core().log().toBytes().contains(
+            "firmware update failed: the block at offset 0 was refused"));
         QVERIFY(locked(*window, false));
-        QVERIFY(!window->firmwareUpdate().busy());
+        QVERIFY(!window->core().firmwareUpdate().busy());
     }
 };
 

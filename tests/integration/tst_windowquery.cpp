@@ -3,9 +3,9 @@
 
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
+#include "windowrig.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,25 +20,20 @@ class TestWindowQuery : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device, bool timestamps = false)
+    // The window on COM1 as `device`.
+    static std::unique_ptr<WindowRig> windowOn(const QString &device, bool timestamps = false)
     {
-        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
-        m_settings->setValue(QStringLiteral("Timestamps"), timestamps ? QStringLiteral("1") : QString());
-        return std::make_unique<MainWindow>(*m_settings, m_prompts);
+        return std::make_unique<WindowRig>([&](Settings &settings) {
+            settings.setChannel(1);
+            settings.setSerialDevice(1, device);
+            settings.setTimestamps(timestamps);
+        });
     }
 
     QTemporaryDir m_dir;
-    RecordingPrompts m_prompts;
-    std::unique_ptr<Settings> m_settings;
 
 private slots:
-    void init()
-    {
-        failOnQtWarnings();
-        m_prompts = RecordingPrompts();
-    }
+    void init() { failOnQtWarnings(); }
 
     void queryShowsTheModeWhileItRuns()
     {
@@ -46,22 +41,23 @@ private slots:
                        {QStringLiteral("--bus"), QStringLiteral("scs"), QStringLiteral("--version"),
                         QStringLiteral("SCS 1.0")});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QSignalSpy titles(window.get(), &QWidget::windowTitleChanged);
 
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
 
-        QCOMPARE(window->log().toBytes(), QByteArray("communication on COM1:\r\n"
-                                                     "COM port initialize\r\n"
-                                                     "TRYING communication\r\n"
-                                                     "response: qkSCS 1.0\r\n"
-                                                     "OK!! - firmware version is SCS 1.0\r\n"
-                                                     "SERIAL CHANNEL CLOSED\r\n"));
+        QCOMPARE(window->core().log().toBytes(), QByteArray("communication on COM1:\r\n"
+                                                            "COM port initialize\r\n"
+                                                            "TRYING communication\r\n"
+                                                            "response: qkSCS 1.0\r\n"
+                                                            "OK!! - firmware version is SCS 1.0\r\n"
+                                                            "SERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(titles.size(), 2);
         QCOMPARE(titles.at(0).at(0).toString(), QStringLiteral("Ponteva - SCS MODE"));
         QCOMPARE(titles.at(1).at(0).toString(), QStringLiteral("Ponteva"));
-        QCOMPARE(window->state().busMode, BusMode::Unknown);
-        QVERIFY(m_prompts.messages.isEmpty());
+        QCOMPARE(window->core().state().busMode, BusMode::Unknown);
+        QVERIFY(rig->prompts.messages.isEmpty());
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -72,15 +68,16 @@ private slots:
         SimProcess sim(SimProcess::Links::UdpAndPty,
                        {QStringLiteral("--q-reply"), QStringLiteral("qkKNX 2.1\\r\\nready")});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath, true);
-        const QByteArray startUp = window->log().toBytes();
+        const auto rig = windowOn(sim.ptyPath, true);
+        auto &window = rig->window;
+        const QByteArray startUp = window->core().log().toBytes();
         static const QRegularExpression stamped(
             QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d communication on COM1:\r\n$"));
         QVERIFY2(stamped.match(QString::fromLatin1(startUp)).hasMatch(), startUp.constData());
 
-        window->log().setClock([] { return QTime(14, 3, 9, 7); });
+        window->core().log().setClock([] { return QTime(14, 3, 9, 7); });
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
-        QCOMPARE(window->log().toBytes().mid(startUp.size()),
+        QCOMPARE(window->core().log().toBytes().mid(startUp.size()),
                  QByteArray("14:03:09.007 COM port initialize\r\n"
                             "14:03:09.007 TRYING communication\r\n"
                             "14:03:09.007 response: qkKNX 2.1\r\n"
@@ -93,15 +90,16 @@ private slots:
 
     void missingDeviceShowsTheComErrorBox()
     {
-        auto window = windowOn(m_dir.filePath(QStringLiteral("no-such-tty")));
+        const auto rig = windowOn(m_dir.filePath(QStringLiteral("no-such-tty")));
+        auto &window = rig->window;
         window->findChild<QPushButton *>(QStringLiteral("query"))->click();
-        QCOMPARE(m_prompts.messages.size(), 1);
-        const QString message = m_prompts.messages.first();
+        QCOMPARE(rig->prompts.messages.size(), 1);
+        const QString message = rig->prompts.messages.first();
         QVERIFY2(message.startsWith(QStringLiteral("COM Error: Error (")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("): CommOpen (CreateFile) - ")), qPrintable(message));
         // The failed open ends the query: nothing was tried on the line.
-        QVERIFY(!window->log().toBytes().contains("TRYING communication"));
-        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\n"));
+        QVERIFY(!window->core().log().toBytes().contains("TRYING communication"));
+        QVERIFY(window->core().log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva"));
     }
 };

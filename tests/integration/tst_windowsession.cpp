@@ -7,11 +7,11 @@
 #include "logview.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
-#include "recordingprompts.h"
 #include "settings.h"
 #include "simprocess.h"
 #include "simtool.h"
 #include "simtranscript.h"
+#include "windowrig.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -47,14 +47,15 @@ class TestWindowSession : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> windowOn(const QString &device)
+    // The window on COM1 as `device`.
+    static std::unique_ptr<WindowRig> windowOn(const QString &device)
     {
-        m_settings = std::make_unique<Settings>(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_settings->setValue(QStringLiteral("ComPort"), QStringLiteral("1"));
-        m_settings->setValue(QStringLiteral("Com1Device"), device);
-        auto window = std::make_unique<MainWindow>(*m_settings, m_prompts);
-        window->show();
-        return window;
+        auto rig = std::make_unique<WindowRig>([&](Settings &settings) {
+            settings.setChannel(1);
+            settings.setSerialDevice(1, device);
+        });
+        rig->window->show();
+        return rig;
     }
     static QPushButton *button(MainWindow &window, const char *name)
     {
@@ -63,8 +64,6 @@ private:
     static void click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     QTemporaryDir m_dir;
-    RecordingPrompts m_prompts;
-    std::unique_ptr<Settings> m_settings;
 
 private slots:
     void init() { failOnQtWarnings(); }
@@ -72,12 +71,13 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "20"});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "Openb"));
-        QVERIFY(window->log().toBytes().contains("@lk"));
-        QVERIFY(window->log().toBytes().contains("START connection\r\n"));
+        QVERIFY(window->core().log().toBytes().contains("@lk"));
+        QVERIFY(window->core().log().toBytes().contains("START connection\r\n"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Ponteva - KNX MODE"));
         QVERIFY(button(*window, "Closeb")->isVisible());
         for (const char *hidden : {"Openb", "firmware", "query", "SerMonitor"})
@@ -85,13 +85,13 @@ private slots:
 
         // Rows fill from the simulated bus; wait for a light whose off telegram is known.
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
-        const DeviceTable &table = window->table();
+        const DeviceTable &table = window->core().table();
         int row = 0;
         QVERIFY(runUntil(
             [&] {
                 for (int r = 1; r < table.rows(); ++r) {
                     if (table.text(r, DeviceTable::Tipo) == u"LUCE" &&
-                        !window->rowTlg().isEmpty(r, TelegramStore::SwitchOff)) {
+                        !window->core().rowTlg().isEmpty(r, TelegramStore::SwitchOff)) {
                         row = r;
                         return true;
                     }
@@ -102,15 +102,16 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), table.rows() - 1);
 
         // The operator clicks its "OFF " cell.
-        const QByteArray telegram = window->rowTlg().slot(row, TelegramStore::SwitchOff);
+        const QByteArray telegram = window->core().rowTlg().slot(row, TelegramStore::SwitchOff);
         const QModelIndex cell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(cell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
         // The echo, then the gateway's one-byte reply on the same line, though the bus here never pauses.
-        QVERIFY(window->log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
+        QVERIFY(window->core().log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
         QVERIFY(runUntil(
-            [&] { return window->log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; }, 5s));
+            [&] { return window->core().log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; },
+            5s));
         QVERIFY(SimTranscript(sim.transcriptPath())
                     .received(QStringLiteral("pty"))
                     .join()
@@ -126,29 +127,64 @@ private slots:
                 file.setText(r, DeviceTable::Adrs, QString::number(r));
             }
             file.setText(row, DeviceTable::Cmd2, QStringLiteral("OFF "));
-            m_prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
-            QVERIFY(DataFileWrite(file, m_prompts.openAnswer).ok);
+            rig->prompts.openAnswer = m_dir.filePath(QStringLiteral("other.txt"));
+            QVERIFY(DataFileWrite(file, rig->prompts.openAnswer).ok);
         }
         // The devices the session found are in no file: the operator lets them go.
-        m_prompts.unsavedAnswer = Prompts::Unsaved::Discard;
+        rig->prompts.unsavedAnswer = Prompts::Unsaved::Discard;
         window->findChild<QAction *>(QStringLiteral("LoadDataMenu"))->trigger();
-        QCOMPARE(m_prompts.unsavedQuestions.size(), 1);
+        QCOMPARE(rig->prompts.unsavedQuestions.size(), 1);
         QCOMPARE(table.text(row, DeviceTable::Line), QStringLiteral("ZZ"));
         const QModelIndex loadedCell = grid->model()->index(row - 1, DeviceTable::Cmd2);
         QCOMPARE(loadedCell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(loadedCell);
-        const qsizetype loggedBefore = window->log().toBytes().size();
+        const qsizetype loggedBefore = window->core().log().toBytes().size();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                           grid->visualRect(loadedCell).center());
-        QCOMPARE(window->table().row(), row);
-        QVERIFY(!window->log().toBytes().mid(loggedBefore).contains("@W"));
+        QCOMPARE(grid->currentIndex(), loadedCell);
+        QVERIFY(!window->core().log().toBytes().mid(loggedBefore).contains("@W"));
 
         click(button(*window, "Closeb"));
-        QVERIFY(window->log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
+        QVERIFY(window->core().log().toBytes().endsWith("SERIAL CHANNEL CLOSED\r\nEND connection\r\n"));
         QVERIFY(button(*window, "Openb")->isVisible());
         QVERIFY(!button(*window, "Closeb")->isVisible());
-        QVERIFY(!window->receiveLoop().isActive());
-        QVERIFY(m_prompts.messages.isEmpty());
+        QVERIFY(!window->core().receiveLoop().isActive());
+        QVERIFY(rig->prompts.messages.isEmpty());
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
+
+    // A name typed while the bus writes the table goes into the cell the operator chose, one key after the
+    // other, however many rows the telegrams between the keys write.
+    void typingWhileTelegramsArrive()
+    {
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "100"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        click(button(*window, "Openb"));
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
+        const DeviceTable &table = window->core().table();
+        QVERIFY(runUntil([&] { return table.rows() > 3; }, 15s));
+
+        auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
+        const QModelIndex name = grid->model()->index(1, DeviceTable::DeviceName);
+        grid->scrollTo(name);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(name).center());
+        QCOMPARE(grid->currentIndex(), name);
+        const QString typed = QStringLiteral("hall lamp");
+        for (const QChar key : typed) {
+            QTest::keyClicks(grid, QString(key));
+            const qsizetype lines = window->core().log().toBytes().count("\r\n");
+            QVERIFY(runUntil([&] { return window->core().log().toBytes().count("\r\n") >= lines + 3; }, 5s));
+        }
+        QCOMPARE(table.text(2, DeviceTable::DeviceName), typed);
+        for (int r = 1; r < table.rows(); ++r) {
+            if (r != 2)
+                QVERIFY2(table.text(r, DeviceTable::DeviceName).isEmpty(), qPrintable(QString::number(r)));
+        }
+        QCOMPARE(grid->currentIndex(), name);
+        click(button(*window, "Closeb"));
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -157,11 +193,12 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
         click(button(*window, "SerMonitor"));
-        QCOMPARE(window->state().linkMode, LinkMode::Monitor);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Monitor);
         QVERIFY(button(*window, "SerMonitor")->isVisible());
         for (const char *hidden : {"Openb", "Closeb", "firmware", "query"})
             QVERIFY2(!button(*window, hidden)->isVisible(), hidden);
@@ -170,13 +207,13 @@ private slots:
         rich->setFocus();
         QTest::keyClicks(rich, QStringLiteral("help"));
         QTest::keyClick(rich, Qt::Key_Return);
-        QVERIFY(runUntil([&] { return window->log().toBytes().contains("help     this list"); }, 5s));
+        QVERIFY(runUntil([&] { return window->core().log().toBytes().contains("help     this list"); }, 5s));
         QVERIFY(
             SimTranscript(sim.transcriptPath()).received(QStringLiteral("pty")).join().endsWith("@MAhelp\r"));
 
         click(button(*window, "SerMonitor"));
-        QCOMPARE(window->state().linkMode, LinkMode::Idle);
-        QVERIFY(window->log().toBytes().endsWith("END serial monitor mode\r\n"));
+        QCOMPARE(window->core().state().linkMode, LinkMode::Idle);
+        QVERIFY(window->core().log().toBytes().endsWith("END serial monitor mode\r\n"));
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
@@ -185,7 +222,8 @@ private slots:
     {
         SimProcess sim(SimProcess::Links::UdpAndPty, {"--control"});
         QVERIFY2(sim.start(), sim.errors().constData());
-        auto window = windowOn(sim.ptyPath);
+        const auto rig = windowOn(sim.ptyPath);
+        auto &window = rig->window;
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         auto *grid = window->findChild<QTableView *>(QStringLiteral("Griglia1"));
         PaintCounter gridPaints;
@@ -196,16 +234,16 @@ private slots:
         turn.start(20ms);
 
         click(button(*window, "Openb"));
-        QCOMPARE(window->state().linkMode, LinkMode::Session);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Session);
         QCOMPARE(sim.control("flood 3000 3").left(2), QByteArray("ok"));
         gridPaints.paints = 0;
         turns = 0;
         runFor(2s);
         QVERIFY2(turns >= 40, qPrintable(QString::number(turns)));
         QVERIFY2(gridPaints.paints >= 10, qPrintable(QString::number(gridPaints.paints)));
-        QVERIFY(window->table().rows() > 2);
+        QVERIFY(window->core().table().rows() > 2);
         click(button(*window, "Closeb"));
-        QCOMPARE(window->state().linkMode, LinkMode::Idle);
+        QCOMPARE(window->core().state().linkMode, LinkMode::Idle);
     }
 };
 

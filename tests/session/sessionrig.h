@@ -1,16 +1,38 @@
 #pragma once
 
+#include "coreparts.h"
 #include "linkrig.h"
-#include "sessionparts.h"
 #include "tablefixture.h"
 
-// A session's parts on a fake gateway of the given kind, the device table laid out as at start-up.
-struct SessionRig : LinkRig, SessionParts
+// The tool's core on a fake gateway of the given kind.
+struct CoreOnGateway
 {
-    explicit SessionRig(FakeGateway::Kind kind) : LinkRig(kind), SessionParts(state, link, log, frontend)
+    // The firmware image goes to `imageFile` (the working folder's "temp.bin" by default).
+    explicit CoreOnGateway(FakeGateway::Kind kind, const QString &imageFile = {})
+        : gateway(kind), core(frontend, options(gateway, imageFile))
+    {}
+
+    static Core::Options options(const FakeGateway &gateway, const QString &imageFile)
     {
-        layOut(table);
+        Core::Options options;
+        options.udpPorts = UdpPorts{0, gateway.udpPort()};
+        if (!imageFile.isEmpty())
+            options.firmwareImage = imageFile;
+        return options;
     }
+
+    FakeGateway gateway;
+    RecordingFrontend frontend;
+    Core core;
+};
+
+// A session's parts on a fake gateway of the given kind, the device table as at start-up.
+struct SessionRig : CoreOnGateway, CoreParts, LinkDriver
+{
+    explicit SessionRig(FakeGateway::Kind kind, const QString &imageFile = {})
+        : CoreOnGateway(kind, imageFile), CoreParts(core), LinkDriver(gateway, state, log, link),
+          activities(core.activity())
+    {}
 
     // The gateway acknowledges the probe with `probeReply` and each opening command with its reply.
     void answerOpening(const QByteArray &probeReply = "qkKNX 2.1", const QList<QByteArray> &replies = {})
@@ -29,9 +51,14 @@ struct SessionRig : LinkRig, SessionParts
     [[nodiscard]] bool sessionOn(const QByteArray &probeReply = "qkKNX 2.1")
     {
         gateway.answer("@q", {probeReply});
-        if (channel().TryConnect(state.comBaud) != 0)
+        if (!core.activity().start(Activity::Opening))
             return false;
+        if (channel().TryConnect(state.comBaud) != 0) {
+            core.activity().end();
+            return false;
+        }
         state.linkMode = LinkMode::Session;
+        core.activity().become(Activity::Session);
         mark = log.text().size();
         return true;
     }
@@ -44,4 +71,6 @@ struct SessionRig : LinkRig, SessionParts
             bytes += char(payload.size()) + payload;
         return bytes;
     }
+
+    ActivityRecorder activities;
 };

@@ -1,18 +1,24 @@
 #include "bushealth.h"
 #include "manualclock.h"
 #include "qtwarnings.h"
+#include "sessionframe.h"
 
 #include <QTest>
 
 namespace {
 
-QByteArray knxWrite(quint8 value, bool rightCheck = true)
+using Verdict = CheckBytes::Verdict;
+
+// A frame as the frame handler reports it: `received` bytes of the `announced`, with the verdict it
+// found on the check byte. The health reads nothing else, so the bytes are only as many as there are.
+HandledFrame handled(qint64 received = 9, qint64 announced = 9, Verdict checkByte = Verdict::Right)
 {
-    QByteArray frame = QByteArray::fromHex("BC11010B13E100") + char(value);
-    char x = 0;
-    for (char c : frame)
-        x ^= c;
-    return frame + char(rightCheck ? ~x : x);
+    HandledFrame frame;
+    frame.payload = QByteArray(received, '\xBC');
+    frame.busMode = BusMode::Knx;
+    frame.announced = announced;
+    frame.checkByte = checkByte;
+    return frame;
 }
 
 // The window moves in slots of a tenth of a second, so a rate may be off by one slot's telegrams.
@@ -37,13 +43,13 @@ private slots:
         QCOMPARE(health.telegramsPerSecond(), 0.0);
         // 20 a second for 4 s: while younger than the window, the rate is over the time counted.
         for (int i = 0; i < 80; ++i) {
-            health.frame(knxWrite(0x81), BusMode::Knx);
+            health.frame(handled());
             clock.advance(50);
         }
         QCOMPARE(health.telegramsPerSecond(), 20.0);
         // 30 s on at 20 a second: the window holds 200.
         for (int i = 0; i < 600; ++i) {
-            health.frame(knxWrite(0x81), BusMode::Knx);
+            health.frame(handled());
             clock.advance(50);
         }
         QVERIFY2(near(health.telegramsPerSecond(), 20.0), QByteArray::number(health.telegramsPerSecond()));
@@ -53,7 +59,7 @@ private slots:
         QCOMPARE(health.telegramsPerSecond(), 0.0);
         // A long silence empties every slot, however far the clock went.
         clock.advance(3'600'000);
-        health.frame(knxWrite(0x81), BusMode::Knx);
+        health.frame(handled());
         QCOMPARE(health.telegramsPerSecond(), 0.1);
         QCOMPARE(health.telegrams(), 681);
     }
@@ -63,26 +69,27 @@ private slots:
         ManualClock clock;
         BusHealth health(clock);
         clock.advance(10);
-        health.frame(knxWrite(0x81), BusMode::Knx);
-        health.frame(knxWrite(0x80), BusMode::Knx);
+        health.frame(handled());
+        health.frame(handled());
         QCOMPARE(health.telegramsPerSecond(), 2.0);
     }
 
+    // The counts come from what the frame handler found: a wrong check byte, and a frame cut short, also
+    // one cut before its first byte, which is no telegram.
     void countsFaults()
     {
         ManualClock clock;
         BusHealth health(clock);
-        health.frame(knxWrite(0x81), BusMode::Knx);
-        health.frame(knxWrite(0x81, false), BusMode::Knx);
-        health.frame(QByteArray::fromHex("CC"), BusMode::Knx);
-        health.frame(QByteArray::fromHex("A83100120022A3"), BusMode::Scs);
-        health.frame(QByteArray::fromHex("A83100120023A3"), BusMode::Scs);
-        // No bus known: nothing to check against.
-        health.frame(knxWrite(0x81, false), BusMode::Unknown);
-        health.cutFrame();
-        QCOMPARE(health.telegrams(), 6);
+        health.frame(handled());
+        health.frame(handled(9, 9, Verdict::Wrong));
+        health.frame(handled(1, 1, Verdict::None));
+        health.frame(handled(7, 7, Verdict::Wrong));
+        health.frame(handled(3, 5, Verdict::None));
+        health.frame(handled(0, 5, Verdict::None));
+        health.frame(handled(0, 0, Verdict::None));
+        QCOMPARE(health.telegrams(), 5);
         QCOMPARE(health.wrongCheckBytes(), 2);
-        QCOMPARE(health.cutFrames(), 1);
+        QCOMPARE(health.cutFrames(), 2);
         health.reset();
         QCOMPARE(health.telegrams(), 0);
         QCOMPARE(health.wrongCheckBytes(), 0);
@@ -121,13 +128,13 @@ private slots:
         clock.advance(1);
         QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
                  QStringLiteral("no telegram for 10 s"));
-        health.frame(knxWrite(0x81), BusMode::Knx);
+        health.frame(handled());
         clock.advance(80'000);
         QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Knx),
                  QStringLiteral("no telegram for 1 min 20 s"));
         QCOMPARE(BusStatusText::traffic(health, LinkMode::Idle, BusMode::Knx),
                  QStringLiteral("0.0 telegrams/s (0 % of 50/s)"));
-        health.frame(knxWrite(0x81), BusMode::Knx);
+        health.frame(handled());
         QCOMPARE(BusStatusText::traffic(health, LinkMode::Session, BusMode::Scs),
                  QStringLiteral("0.1 telegrams/s"));
         clock.advance(3'600'000);
@@ -143,8 +150,6 @@ private slots:
                  QStringLiteral("UDP 10.0.0.7"));
         QCOMPARE(BusStatusText::channel(CommPort::NoPort, {}, {}), QStringLiteral("no channel chosen"));
         QCOMPARE(BusStatusText::busMode(BusMode::Scs), QStringLiteral("SCS"));
-        QCOMPARE(BusStatusText::state(LinkMode::Idle, true), QStringLiteral("reconnecting"));
-        QCOMPARE(BusStatusText::state(LinkMode::Session, false), QStringLiteral("session open"));
         QCOMPARE(BusStatusText::rate(12.44, BusMode::Knx), QStringLiteral("12.4 telegrams/s (25 % of 50/s)"));
         QCOMPARE(BusStatusText::rate(12.44, BusMode::Scs), QStringLiteral("12.4 telegrams/s"));
         QCOMPARE(BusStatusText::faults(1, 3), QStringLiteral("cut frames 1, check byte wrong 3"));

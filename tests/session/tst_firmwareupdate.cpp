@@ -40,8 +40,8 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, log);
         QTemporaryDir dir;
-        SessionRig rig(kind);
-        FirmwareUpdate update(rig.state, rig.link, rig.log, rig.frontend, rig.loop, dir.filePath("temp.bin"));
+        SessionRig rig(kind, dir.filePath("temp.bin"));
+        FirmwareUpdate &update = rig.core.firmwareUpdate();
         QSignalSpy finished(&update, &FirmwareUpdate::finished);
         const QString hexFile = dir.filePath("blank.hex");
         QFile hex(hexFile);
@@ -68,6 +68,11 @@ private slots:
                                "firmware after the update: " + result + "\r\n"),
                  text.right(400).constData());
         QVERIFY(rig.gateway.received().endsWith(QByteArray::fromHex("030A0780") + "@q"));
+        // What the command line tells its caller: the version, none, or no answer at all.
+        std::optional<QByteArray> versionAfter;
+        if (!reply.isEmpty())
+            versionAfter = reply.startsWith("qk") ? reply.mid(2) : QByteArray();
+        QVERIFY(update.versionAfter() == versionAfter);
         QVERIFY(!update.busy());
         QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);

@@ -10,16 +10,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A session's parts with the watch over them, as the window wires them.
+// A session with the watch over it.
 struct WatchRig : SessionRig
 {
     explicit WatchRig(Kind kind) : SessionRig(kind) {}
 
     // The session is lost as the serial channel reports it: a read found the device gone.
     void loseSerialDevice() { emit link.serial().portLost(); }
-
-    LiveClock clock;
-    LinkWatch watch{state, link, session, log, clock};
 };
 
 } // namespace

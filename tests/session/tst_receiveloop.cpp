@@ -77,36 +77,62 @@ private slots:
         rig.loop.tick();
         QVERIFY(rig.newLog().isEmpty());
         QCOMPARE(handled.size(), 2);
-        QCOMPARE(handled.at(1).at(0).toByteArray(), knxOn);
+        QCOMPARE(handled.at(1).at(0).value<HandledFrame>().payload, knxOn);
         QCOMPARE(rig.loop.rxData(), QByteArray());
     }
 
+    // The frame goes to the decoder of the bus, and what the loop reports of it is what was found once:
+    // the rows updated and what they were told, the verdict on the check byte.
     void decoderFollowsBusMode_data()
     {
         QTest::addColumn<QByteArray>("probeReply");
         QTest::addColumn<QByteArray>("frame");
         QTest::addColumn<QString>("row"); // row 1 afterwards; empty: no row
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<CheckBytes::Verdict>("checkByte");
+        using V = CheckBytes::Verdict;
         QTest::newRow("KNX") << QByteArray("qkKNX 2.1") << knxOn
-                             << QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||");
-        QTest::newRow("KNX frame to an SCS gateway") << QByteArray("qkSCS 2.1") << knxOn << QString();
+                             << QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||") << QStringLiteral("1 on")
+                             << V::Right;
+        // The check byte is only counted; the frame is decoded as it is.
+        QTest::newRow("KNX, check byte wrong")
+            << QByteArray("qkKNX 2.1") << QByteArray::fromHex("BC11010B13E10081D4")
+            << QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||") << QStringLiteral("1 on") << V::Wrong;
+        QTest::newRow("KNX frame to an SCS gateway")
+            << QByteArray("qkSCS 2.1") << knxOn << QString() << QString() << V::None;
         QTest::newRow("SCS") << QByteArray("qkSCS 2.1") << scsOn
-                             << QStringLiteral("12|31||LUCE||00 |ON  |ON  |OFF |||");
+                             << QStringLiteral("12|31||LUCE||00 |ON  |ON  |OFF |||") << QStringLiteral("1 on")
+                             << V::Right;
+        QTest::newRow("SCS, check byte wrong")
+            << QByteArray("qkSCS 2.1") << QByteArray::fromHex("A83100120124A3")
+            << QStringLiteral("12|31||LUCE||01 |OFF |ON  |OFF |||") << QStringLiteral("1 off") << V::Wrong;
         // "k" alone names no bus: frames are only logged.
-        QTest::newRow("bus not known") << QByteArray("qk") << knxOn << QString();
+        QTest::newRow("bus not known") << QByteArray("qk") << knxOn << QString() << QString() << V::None;
     }
     void decoderFollowsBusMode()
     {
         QFETCH(QByteArray, probeReply);
         QFETCH(QByteArray, frame);
         QFETCH(QString, row);
+        QFETCH(QString, found);
+        QFETCH(CheckBytes::Verdict, checkByte);
         SessionRig rig(Kind::Udp);
         QVERIFY(rig.sessionOn(probeReply));
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
         QVERIFY(rig.receiveUnread(SessionRig::framed({frame})));
         rig.loop.tick();
         QCOMPARE(rig.newLog(), Hex::StringToHex(frame).toLatin1() + "\r\n");
         QCOMPARE(rig.table.rows(), row.isEmpty() ? 1 : 2);
         if (!row.isEmpty())
             QCOMPARE(rowText(rig.table, 1), row);
+        QCOMPARE(handled.size(), 1);
+        const auto reported = handled.at(0).at(0).value<HandledFrame>();
+        QCOMPARE(reported.payload, frame);
+        QCOMPARE(reported.busMode, rig.state.busMode);
+        QCOMPARE(reported.announced, frame.size());
+        QVERIFY(!reported.isCut());
+        QCOMPARE(decodedText(reported.decoded), found);
+        QCOMPARE(reported.checkByte, checkByte);
     }
 
     // A frame announced longer than what comes is logged and decoded as it is once the wait is spent;
@@ -122,13 +148,29 @@ private slots:
         rig.loop.tick();
         QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
         QCOMPARE(handled.size(), 1);
-        QCOMPARE(handled.at(0).at(0).toByteArray(), QByteArray::fromHex("AABBCC"));
+        const auto cut = handled.at(0).at(0).value<HandledFrame>();
+        QCOMPARE(cut.payload, QByteArray::fromHex("AABBCC"));
+        QCOMPARE(cut.announced, 5);
+        QVERIFY(cut.isCut());
         rig.loop.tick();
         QVERIFY(rig.newLog().isEmpty());
 
         QVERIFY(rig.receiveUnread(QByteArray::fromHex("02DDEE")));
         rig.loop.tick();
         QCOMPARE(rig.newLog(), QByteArray("DD EE \r\n"));
+        QVERIFY(!handled.at(1).at(0).value<HandledFrame>().isCut());
+
+        // A length byte and nothing after it: a frame cut before its first byte, reported, never logged.
+        QVERIFY(rig.receiveUnread(QByteArray::fromHex("07")));
+        rig.loop.tick();
+        QVERIFY(rig.newLog().isEmpty());
+        QCOMPARE(handled.size(), 3);
+        const auto empty = handled.at(2).at(0).value<HandledFrame>();
+        QVERIFY(empty.payload.isEmpty());
+        QCOMPARE(empty.announced, 7);
+        QVERIFY(empty.isCut());
+        QVERIFY(empty.decoded.isEmpty());
+        QCOMPARE(rig.table.rows(), 1);
     }
 
     void lengthByteZero_data() { addChannelRows(); }
@@ -435,7 +477,7 @@ private slots:
         QByteArray lines;
         QList<QByteArray> got;
         for (const QList<QVariant> &frame : handled) {
-            got.append(frame.at(0).toByteArray());
+            got.append(frame.at(0).value<HandledFrame>().payload);
             lines += Hex::StringToHex(got.last()).toLatin1() + "\r\n";
         }
         QCOMPARE(got, frames);
@@ -499,8 +541,8 @@ private slots:
         const bool decoded = reply.startsWith('k') && framesFollow;
         QCOMPARE(handled.size(), decoded ? 2 : 0);
         if (decoded) {
-            QCOMPARE(handled[0].at(0).toByteArray(), knxOther);
-            QCOMPARE(handled[1].at(0).toByteArray(), knxThird);
+            QCOMPARE(handled[0].at(0).value<HandledFrame>().payload, knxOther);
+            QCOMPARE(handled[1].at(0).value<HandledFrame>().payload, knxThird);
             QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
         }
         QCOMPARE(rig.gateway.received().mid(2), "@W\x09" + knxDimUp + "@W\x09" + knxOn);

@@ -1,9 +1,7 @@
-#include "configlink.h"
 #include "configmessages.h"
 #include "datafile.h"
 #include "qtwarnings.h"
 #include "sessionrig.h"
-#include "tappctflag.h"
 
 #include <QTemporaryDir>
 
@@ -85,9 +83,7 @@ private slots:
             QVERIFY(DataFileRead(rig.table, path).ok);
         }
         if (!change.downloaded.isEmpty()) {
-            TapPctFlag box;
-            ConfigLink link(rig.log, rig.table, box);
-            link.getRowDevice(change.downloaded);
+            rig.core.configLink().getRowDevice(change.downloaded);
             QCOMPARE(rig.table.rows(), 2);
             // Whatever the download wrote, the operator clicks an "OFF " cell of the row.
             rig.table.setText(1, DeviceTable::Cmd2, QStringLiteral("OFF "));

@@ -37,7 +37,7 @@ private slots:
         QCOMPARE(rig.log.toBytes(), opening(rig) + "START serial ascii monitor mode\r\n"
                                                    "@MAPontebox console\r\n> \r\n");
         QCOMPARE(rig.state.linkMode, LinkMode::Monitor);
-        QCOMPARE(rig.frontend.linkModes, QList<LinkMode>{LinkMode::Monitor});
+        QCOMPARE(rig.activities.changes, QList<Activity>{Activity::Monitor});
         QVERIFY(rig.loop.isActive());
         rig.mark = rig.log.text().size();
 
@@ -55,7 +55,7 @@ private slots:
         rig.monitor.serMonitorClicked();
         QCOMPARE(rig.newLog(), closing(rig) + "END serial monitor mode\r\n");
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
-        QCOMPARE(rig.frontend.linkModes, (QList<LinkMode>{LinkMode::Monitor, LinkMode::Idle}));
+        QCOMPARE(rig.activities.changes, (QList<Activity>{Activity::Monitor, Activity::Idle}));
         QVERIFY(!rig.loop.isActive());
         // Nothing was sent to leave the console, and keys now go nowhere.
         rig.monitor.keyTyped('b');
@@ -81,7 +81,8 @@ private slots:
                                     "K.O. - communication failed...\r\n" +
                                         rig.silenceLine() + closing(rig));
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
-        QVERIFY(rig.frontend.linkModes.isEmpty());
+        // Taken while the connect ran, given back when it failed.
+        QCOMPARE(rig.activities.changes, (QList<Activity>{Activity::Monitor, Activity::Idle}));
         QVERIFY(!rig.loop.isActive());
     }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 using Kind = FakeGateway::Kind;
+using Opening = SessionControl::Opening;
 
 namespace {
 
@@ -80,13 +81,14 @@ private slots:
 
         SessionRig rig(kind);
         rig.answerOpening("qkKNX 2.1", replies);
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), opened ? Opening::Opened : Opening::Refused);
 
         QCOMPARE(rig.log.toBytes(), opening(rig) + knxProbe + steps + (opened ? "" : closing(rig)));
         QCOMPARE(rig.gateway.received(), "@q" + sent);
         QCOMPARE(rig.state.linkMode, opened ? LinkMode::Session : LinkMode::Idle);
         QCOMPARE(rig.loop.isActive(), opened);
-        QCOMPARE(rig.frontend.linkModes, opened ? QList<LinkMode>{LinkMode::Session} : QList<LinkMode>{});
+        QCOMPARE(rig.activities.changes,
+                 (QList<Activity>{Activity::Opening, opened ? Activity::Session : Activity::Idle}));
         QCOMPARE(rig.frontend.caption,
                  opened ? QStringLiteral("Ponteva - KNX MODE") : QStringLiteral("Ponteva"));
         if (rig.isUdp()) // step 1 is two writes, so two datagrams
@@ -121,9 +123,11 @@ private slots:
                 return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
             };
             row("k, frames in the same piece")
-                << QList<QByteArray>{"k" + frames} << acknowledged + "@lk\r\nSTART connection\r\n" << true;
-            row("k CR LF, frames after a pause") << QList<QByteArray>{"k\r\n", frames}
-                                                 << acknowledged + "@lk\r\n\r\nSTART connection\r\n" << true;
+                << QList<QByteArray>{"k" + frames} << acknowledged + "@lk\r\nSTART connection\r\n"
+                << true;
+            row("k CR LF, frames after a pause")
+                << QList<QByteArray>{"k\r\n", frames} << acknowledged + "@lk\r\n\r\nSTART connection\r\n"
+                << true;
             row("K, frames") << QList<QByteArray>{"K" + frames}
                              << acknowledged + "@lK" + frames + "\r\n" + failed << false;
         }
@@ -161,12 +165,13 @@ private slots:
     {
         QFETCH(Kind, kind);
         SessionRig rig(kind);
-        rig.session.openClicked();
-        QCOMPARE(rig.log.toBytes(), opening(rig) + "response: \r\n" + failed + rig.silenceLine() + closing(rig));
+        QCOMPARE(rig.session.openClicked(), Opening::NotReached);
+        QCOMPARE(rig.log.toBytes(),
+                 opening(rig) + "response: \r\n" + failed + rig.silenceLine() + closing(rig));
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(!rig.loop.isActive());
-        QVERIFY(rig.frontend.linkModes.isEmpty());
+        QCOMPARE(rig.activities.changes, (QList<Activity>{Activity::Opening, Activity::Idle}));
     }
 
     void close_data() { addChannelRows(); }
@@ -184,7 +189,8 @@ private slots:
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QVERIFY(!rig.loop.isActive());
-        QCOMPARE(rig.frontend.linkModes, (QList<LinkMode>{LinkMode::Session, LinkMode::Idle}));
+        QCOMPARE(rig.activities.changes,
+                 (QList<Activity>{Activity::Opening, Activity::Session, Activity::Idle}));
         QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva"));
         // Nothing goes to the gateway to end the session.
         QCOMPARE(rig.gateway.received(), QByteArray("@q@\x16@MX@F0@b@Y0@l"));
@@ -194,30 +200,33 @@ private slots:
         QCOMPARE(rig.log.toBytes().mid(opened), closing(rig) + "END connection\r\n");
     }
 
-    // Open, the query and the monitor run only from the idle window with no firmware update running.
+    // Open, the query and the monitor start only when nothing else holds the link.
     void nothingStartsOutsideTheIdleWindow_data()
     {
+        QTest::addColumn<Activity>("activity");
         QTest::addColumn<LinkMode>("linkMode");
-        QTest::addColumn<qint16>("fwState");
-        QTest::newRow("session") << LinkMode::Session << qint16(0);
-        QTest::newRow("monitor") << LinkMode::Monitor << qint16(0);
-        QTest::newRow("firmware update") << LinkMode::Idle << qint16(20);
+        QTest::newRow("session") << Activity::Session << LinkMode::Session;
+        QTest::newRow("monitor") << Activity::Monitor << LinkMode::Monitor;
+        QTest::newRow("firmware update") << Activity::FirmwareUpdate << LinkMode::Idle;
+        QTest::newRow("replay") << Activity::Replay << LinkMode::Idle;
     }
     void nothingStartsOutsideTheIdleWindow()
     {
+        QFETCH(Activity, activity);
         QFETCH(LinkMode, linkMode);
-        QFETCH(qint16, fwState);
         SessionRig rig(Kind::Udp);
+        rig.core.activity().become(activity);
         rig.state.linkMode = linkMode;
-        rig.state.fwState = fwState;
         rig.loop.start();
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), Opening::NotStarted);
         QCOMPARE(rig.session.queryClicked(), 1);
-        if (linkMode != LinkMode::Monitor)
+        if (activity != Activity::Monitor)
             rig.monitor.serMonitorClicked();
         QVERIFY(rig.log.toBytes().isEmpty());
+        QVERIFY(rig.gateway.received().isEmpty());
         QVERIFY(rig.loop.isActive());
         QCOMPARE(rig.state.linkMode, linkMode);
+        QCOMPARE(rig.core.activity().current(), activity);
     }
 
     // Handlers entered from inside the opening's waits (whose event loops let timers and sockets run) do
@@ -229,12 +238,12 @@ private slots:
         int entered = 0;
         QTimer::singleShot(800, &rig.gateway, [&] {
             ++entered;
-            rig.session.openClicked();
+            QCOMPARE(rig.session.openClicked(), Opening::NotStarted);
             rig.session.queryClicked();
             rig.session.closeClicked();
             rig.monitor.serMonitorClicked();
         });
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), Opening::Opened);
         QCOMPARE(entered, 1);
         QCOMPARE(rig.gateway.received(), QByteArray("@q@\x16@MX@F0@b@Y0@l"));
         QCOMPARE(rig.log.toBytes(),
@@ -269,7 +278,7 @@ private slots:
         QCOMPARE(rig.state.busMode, BusMode::Unknown);
         QCOMPARE(rig.state.linkMode, LinkMode::Idle);
         QVERIFY(rig.frontend.messages.isEmpty());
-        QVERIFY(rig.frontend.linkModes.isEmpty());
+        QCOMPARE(rig.activities.changes, (QList<Activity>{Activity::Query, Activity::Idle}));
         QVERIFY(!rig.loop.isActive());
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
         QVERIFY(rig.link.SerBuffer().isEmpty());

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "activitystate.h"
 #include "frontend.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
-// Stands in for the main window: records the caption, every message box and every linkMode shown.
+// Stands in for the main window: records the caption and every message box.
 class RecordingFrontend : public Frontend
 {
 public:
@@ -15,10 +17,20 @@ public:
         captions.append(caption);
     }
     void showMessage(const QString &text) override { messages.append(text); }
-    void showLinkMode(LinkMode linkMode) override { linkModes.append(linkMode); }
 
     QString caption = QStringLiteral("Ponteva");
     QList<QString> captions;
     QList<QString> messages;
-    QList<LinkMode> linkModes;
+};
+
+// Every activity the tool went through, in order, as the window would have shown it.
+class ActivityRecorder : public QObject
+{
+public:
+    explicit ActivityRecorder(ActivityState &activity)
+    {
+        connect(&activity, &ActivityState::changed, this, [this](Activity now) { changes.append(now); });
+    }
+
+    QList<Activity> changes;
 };

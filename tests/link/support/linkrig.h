@@ -8,32 +8,33 @@
 
 #include <QTest>
 
-// The gateway link of one window, wired to a fake gateway of the given kind: COM1 is the gateway's
-// pseudo-terminal, or UDP goes to its socket on 127.0.0.1 (from a free local port).
-struct LinkRig
+// What a test does with a gateway link wired to a fake gateway, whoever owns the link: connect, have the
+// gateway send bytes that wait unread, and read the log since the last look.
+class LinkDriver
 {
-    explicit LinkRig(FakeGateway::Kind kind)
-        : gateway(kind), link(state, log, frontend, UdpPorts{0, gateway.udpPort()})
+public:
+    LinkDriver(FakeGateway &gateway, AppState &state, EventLog &log, GatewayLink &link)
+        : m_gateway(gateway), m_state(state), m_log(log), m_link(link)
     {
         link.setGatewayAddress(QStringLiteral("127.0.0.1"));
         link.modComm().setDevicePath(1, gateway.devicePath());
-        state.commPort = kind == FakeGateway::Kind::Udp ? CommPort::Udp : 1;
+        state.commPort = gateway.kind() == FakeGateway::Kind::Udp ? CommPort::Udp : 1;
     }
 
-    bool isUdp() const { return gateway.kind() == FakeGateway::Kind::Udp; }
-    ChannelDispatch &channel() { return link.dispatch(); }
+    bool isUdp() const { return m_gateway.kind() == FakeGateway::Kind::Udp; }
+    ChannelDispatch &channel() { return m_link.dispatch(); }
     // The line the probe logs after its failure when the gateway said nothing at all.
     QByteArray silenceLine()
     {
-        return (isUdp() ? link.udp().silenceHint() : link.serial().silenceHint()).toLatin1() + "\r\n";
+        return (isUdp() ? m_link.udp().silenceHint() : m_link.serial().silenceHint()).toLatin1() + "\r\n";
     }
 
     // Connects to a gateway that answers the probe; the log starts afresh after it.
     qint16 open()
     {
-        gateway.answer("@q", {"qkKNX 2.1"});
-        const qint16 result = channel().TryConnect(state.comBaud);
-        mark = log.text().size();
+        m_gateway.answer("@q", {"qkKNX 2.1"});
+        const qint16 result = channel().TryConnect(m_state.comBaud);
+        mark = m_log.text().size();
         return result;
     }
 
@@ -41,28 +42,48 @@ struct LinkRig
     // bytes received and not handed out. False when they did not arrive.
     [[nodiscard]] bool receiveUnread(const QByteArray &bytes)
     {
-        const qsizetype wanted = link.SerBuffer().size() + bytes.size();
-        gateway.send(bytes);
+        const qsizetype wanted = m_link.SerBuffer().size() + bytes.size();
+        m_gateway.send(bytes);
         return QTest::qWaitFor([&] {
             channel().ReadNoWait(0);
-            return link.SerBuffer().size() >= wanted;
+            return m_link.SerBuffer().size() >= wanted;
         });
     }
 
     // What was logged since open() (or since the last call).
     QByteArray newLog()
     {
-        const QByteArray text = log.text().mid(mark, log.text().size() - mark);
-        mark = log.text().size();
+        const QByteArray text = m_log.text().mid(mark, m_log.text().size() - mark);
+        mark = m_log.text().size();
         return text;
     }
+
+    qint64 mark = 0;
+
+private:
+    FakeGateway &m_gateway;
+    AppState &m_state;
+    EventLog &m_log;
+    GatewayLink &m_link;
+};
+
+// The parts a link alone needs, owned by the test.
+struct LinkParts
+{
+    explicit LinkParts(FakeGateway::Kind kind) : gateway(kind) {}
 
     AppState state;
     EventLog log;
     RecordingFrontend frontend;
     FakeGateway gateway;
-    GatewayLink link;
-    qint64 mark = 0;
+    GatewayLink link{state, log, frontend, UdpPorts{0, gateway.udpPort()}};
+};
+
+// The gateway link of one window, wired to a fake gateway of the given kind: COM1 is the gateway's
+// pseudo-terminal, or UDP goes to its socket on 127.0.0.1 (from a free local port).
+struct LinkRig : LinkParts, LinkDriver
+{
+    explicit LinkRig(FakeGateway::Kind kind) : LinkParts(kind), LinkDriver(gateway, state, log, link) {}
 };
 
 inline void addChannelRows()

@@ -9,35 +9,27 @@
 
 #include <QScopedValueRollback>
 
-namespace {
-
-struct CellCommand
-{
-    QStringView text;
-    DeviceCommands::Command command;
-};
-
-} // namespace
-
-std::optional<DeviceCommands::Command> DeviceCommands::commandFor(QStringView cellText)
+std::optional<DeviceCommands::Command> DeviceCommands::commandFor(CommandRole role)
 {
     using Slot = TelegramStore::Slot;
-    static const CellCommand commands[] = {
-        {u"ON", {Slot::SwitchOn, false, CellColour::yellow, QStringLiteral("ON  ")}},
-        {u"OFF", {Slot::SwitchOff, false, CellColour::white, QStringLiteral("OFF ")}},
-        {u"UP", {Slot::Up, false, CellColour::white, QStringLiteral("UP  ")}},
-        {u"DOWN", {Slot::Down, false, CellColour::white, QStringLiteral("DOWN")}},
-        {u"STOP", {Slot::Stop, false, CellColour::white, QStringLiteral("STOP")}},
-        {u"MORE", {Slot::DimUp, true, {}, {}}},
-        {u"LESS", {Slot::DimDown, true, {}, {}}},
-    };
-    qsizetype end = cellText.size();
-    while (end > 0 && cellText[end - 1] == u' ')
-        --end;
-    const QStringView text = cellText.left(end);
-    for (const CellCommand &c : commands) {
-        if (text == c.text)
-            return c.command;
+    const QString &caption = DeviceCaptions::command(role);
+    switch (role) {
+    case CommandRole::On:
+        return Command{Slot::SwitchOn, false, CellColour::yellow, caption};
+    case CommandRole::Off:
+        return Command{Slot::SwitchOff, false, CellColour::white, caption};
+    case CommandRole::Up:
+        return Command{Slot::Up, false, CellColour::white, caption};
+    case CommandRole::Down:
+        return Command{Slot::Down, false, CellColour::white, caption};
+    case CommandRole::Stop:
+        return Command{Slot::Stop, false, CellColour::white, caption};
+    case CommandRole::More:
+        return Command{Slot::DimUp, true, {}, {}};
+    case CommandRole::Less:
+        return Command{Slot::DimDown, true, {}, {}};
+    case CommandRole::None:
+        break;
     }
     return std::nullopt;
 }
@@ -70,15 +62,13 @@ void DeviceCommands::cellClicked(int row, int col)
     const bool knx = m_state.busMode == BusMode::Knx;
     if (!knx && m_state.busMode != BusMode::Scs)
         return;
-    const std::optional<Command> command = commandFor(m_table.text(row, col));
+    const std::optional<Command> command = commandFor(m_table.role(row, col));
     if (!command)
         return;
 
     const QScopedValueRollback<bool> running(m_running, true);
     if (m_beforeSend)
         m_beforeSend();
-    // Handling received frames moves the current cell; the command acts on the clicked one.
-    m_table.setCurrentCell(row, col);
 
     // An empty slot sends nothing: a write command without a telegram would switch nothing, and the
     // status cell shows only what went out.
@@ -92,17 +82,14 @@ void DeviceCommands::cellClicked(int row, int col)
             m_log.LogPrint(m_dispatch.ReadReply(DimReplyLength, DimReplyTimeout));
             if (m_beforeSend)
                 m_beforeSend();
-            m_table.setCurrentCell(row, col);
         }
         telegram = m_rowTlg.slot(row, TelegramStore::SwitchOn);
     }
     if (telegram.isEmpty())
         return;
     writeTlg(telegram);
-    if (knx && !command->dims) {
-        m_table.setCurrentCell(row, col);
-        m_table.setGrid(DeviceTable::Status, command->statusColour, false, command->statusText);
-    }
+    if (knx && !command->dims)
+        m_table.setGrid(row, DeviceTable::Status, command->statusColour, false, command->statusText);
     readReply(ReplyLength, ReplyTimeout);
 }
 

@@ -83,34 +83,39 @@ private slots:
         QCOMPARE(DeviceCommands::writeEcho(tlg), echo);
     }
 
+    // A cell's text, as a data file may hold it, names its command once its trailing blanks are gone.
     void commandFor_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("slot"); // -1: no command
         QTest::addColumn<bool>("dims");
-        QTest::newRow("ON") << "ON  " << 0 << false;
-        QTest::newRow("OFF") << "OFF " << 1 << false;
-        QTest::newRow("UP") << "UP  " << 2 << false;
-        QTest::newRow("DOWN") << "DOWN" << 3 << false;
-        QTest::newRow("STOP") << "STOP" << 4 << false;
-        QTest::newRow("MORE") << "MORE" << 5 << true;
-        QTest::newRow("LESS") << "LESS" << 6 << true;
-        QTest::newRow("no trailing blanks") << "OFF" << 1 << false;
-        QTest::newRow("leading blank") << " ON" << -1 << false;
-        QTest::newRow("lower case") << "on  " << -1 << false;
-        QTest::newRow("a name") << "kitchen" << -1 << false;
-        QTest::newRow("empty") << "" << -1 << false;
+        QTest::addColumn<QString>("status"); // the KNX status text, unless it dims
+        QTest::newRow("ON") << "ON  " << 0 << false << "ON  ";
+        QTest::newRow("OFF") << "OFF " << 1 << false << "OFF ";
+        QTest::newRow("UP") << "UP  " << 2 << false << "UP  ";
+        QTest::newRow("DOWN") << "DOWN" << 3 << false << "DOWN";
+        QTest::newRow("STOP") << "STOP" << 4 << false << "STOP";
+        QTest::newRow("MORE") << "MORE" << 5 << true << "";
+        QTest::newRow("LESS") << "LESS" << 6 << true << "";
+        QTest::newRow("no trailing blanks") << "OFF" << 1 << false << "OFF ";
+        QTest::newRow("more trailing blanks") << "UP    " << 2 << false << "UP  ";
+        QTest::newRow("leading blank") << " ON" << -1 << false << "";
+        QTest::newRow("lower case") << "on  " << -1 << false << "";
+        QTest::newRow("a name") << "kitchen" << -1 << false << "";
+        QTest::newRow("empty") << "" << -1 << false << "";
     }
     void commandFor()
     {
         QFETCH(QString, text);
         QFETCH(int, slot);
         QFETCH(bool, dims);
-        const auto command = DeviceCommands::commandFor(text);
+        QFETCH(QString, status);
+        const auto command = DeviceCommands::commandFor(DeviceCaptions::roleOf(text));
         QCOMPARE(command.has_value(), slot >= 0);
         if (command) {
             QCOMPARE(command->slot, slot);
             QCOMPARE(command->dims, dims);
+            QCOMPARE(command->statusText, status);
         }
     }
 
@@ -160,9 +165,28 @@ private slots:
                      colourName(rig.table.background(1, DeviceTable::Status)),
                  status);
         QVERIFY(!rig.table.bold(1, DeviceTable::Status));
-        // The clicked cell is the table's current cell, or the status cell that KNX mode wrote.
-        QCOMPARE(rig.table.row(), 1);
-        QCOMPARE(rig.table.col(), knx ? int(DeviceTable::Status) : col);
+    }
+
+    // A table loaded from a file acts by what its cells say: "UP" without blanks is a shutter's up, a
+    // name sends nothing.
+    void loadedCellsSendWhatTheySay()
+    {
+        CommandRig rig(Kind::Udp);
+        QVERIFY(rig.ok);
+        const QByteArray up = QByteArray::fromHex("BC11010B14E100802D");
+        QStringList row(DeviceTable::ColumnCount);
+        row[DeviceTable::Line] = QStringLiteral("0B");
+        row[DeviceTable::Adrs] = QStringLiteral("13");
+        row[DeviceTable::Cmd1] = QStringLiteral("UP");
+        row[DeviceTable::Cmd2] = QStringLiteral("ON kitchen");
+        rig.table.setAllTexts(2, DeviceTable::ColumnCount, {QStringList(), row});
+        rig.rowTlg.setSlot(1, TelegramStore::Up, up);
+        rig.rowTlg.setSlot(1, TelegramStore::SwitchOn, knxOn);
+        rig.commands.cellClicked(1, DeviceTable::Cmd2);
+        rig.commands.cellClicked(1, DeviceTable::Cmd1);
+        QTRY_COMPARE(rig.sent(), "@W\x09" + up);
+        QCOMPARE(rig.newLog(), QByteArray("@W09 BC 11 01 0B 14 E1 00 80 2D k\r\n"));
+        QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("UP  "));
     }
 
     // KNX MORE and LESS: the dimming telegram, a long reply read, then the switch-on telegram. An empty
@@ -274,7 +298,7 @@ private slots:
         QCOMPARE(rig.table.text(1, DeviceTable::Status), status);
     }
 
-    // The command acts on the clicked row, wherever the decoders have moved the table's current cell.
+    // The command acts on the clicked row only.
     void actsOnTheClickedRow()
     {
         CommandRig rig(Kind::Udp);
@@ -284,7 +308,6 @@ private slots:
         rig.rowTlg.setSlot(3, TelegramStore::SwitchOff, QByteArray::fromHex("BC11010B21E100802A"));
         rig.cells({"ON  ", "OFF "});
         rig.table.setText(3, DeviceTable::Cmd2, QStringLiteral("OFF "));
-        rig.table.setCurrentCell(3, DeviceTable::Status);
         rig.commands.cellClicked(1, DeviceTable::Cmd2);
         QTRY_COMPARE(rig.sent(), "@W\x09" + knxOff);
         QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("OFF "));

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "devicecaptions.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
 #include <QString>
-#include <QStringView>
 
 #include <functional>
 #include <optional>
@@ -16,11 +17,12 @@ class DeviceTable;
 class EventLog;
 class TelegramStore;
 
-// The command cells of the device table: a click on "ON  ", "OFF ", "UP  ", "DOWN", "STOP", "MORE" or
-// "LESS" sends the telegram learned for that row and command with the gateway's write command "@W" and
-// logs the gateway's reply. A slot with nothing learned sends nothing. In KNX mode the row's status cell
-// shows the commanded state once its telegram has gone out, and MORE and LESS send the dimming telegram
-// and then the switch-on one. Clicks act only while a session is open.
+// The command cells of the device table: a click on a cell whose role is on, off, up, down, stop, more or
+// less ("ON  ", "OFF ", "UP  ", "DOWN", "STOP", "MORE", "LESS") sends the telegram learned for that row and
+// command with the gateway's write command "@W" and logs the gateway's reply. A slot with nothing learned
+// sends nothing. In KNX mode the row's status cell shows the commanded state once its telegram has gone out,
+// and MORE and LESS send the dimming telegram and then the switch-on one. Clicks act only while a session is
+// open.
 class DeviceCommands
 {
 public:
@@ -32,7 +34,7 @@ public:
     static constexpr qint64 DimReplyLength = 1024;
     static constexpr int DimReplyTimeout = 9;
 
-    // What a command cell's text (trailing blanks removed) asks for.
+    // What a command cell's role asks for.
     struct Command
     {
         int slot;            // the telegram store slot it replays
@@ -40,7 +42,8 @@ public:
         QColor statusColour; // KNX: the status cell it shows, unless it dims
         QString statusText;
     };
-    static std::optional<Command> commandFor(QStringView cellText);
+    // Nothing for CommandRole::None.
+    static std::optional<Command> commandFor(CommandRole role);
 
     // "@W", the telegram's length n and its bytes, cut to MaxTelegram.
     static QByteArray writeCommand(QByteArrayView tlg);
@@ -55,7 +58,7 @@ public:
     // switch-on telegram of MORE and LESS, for the frames that followed the dimming telegram's reply.
     void setBeforeSend(std::function<void()> beforeSend) { m_beforeSend = std::move(beforeSend); }
 
-    // A click on cell (row, col) of the table; the clicked cell becomes the table's current cell.
+    // A click on cell (row, col) of the table.
     void cellClicked(int row, int col);
     // Sends the telegram with the write command and echoes it (no line end: the reply completes the line).
     void writeTlg(const QByteArray &tlg);
