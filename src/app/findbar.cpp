@@ -38,7 +38,10 @@ FindBar::FindBar(const EventLog &log, LogView &view, QWidget *parent)
     // The window's client area is black; the bar has the usual colours of a control.
     setAutoFillBackground(true);
     setPalette(QApplication::palette(this));
+}
 
+void FindBar::build()
+{
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("FindText"));
     m_text->setPlaceholderText(QStringLiteral("Find in log"));
@@ -82,6 +85,13 @@ FindBar::FindBar(const EventLog &log, LogView &view, QWidget *parent)
             &FindBar::findPrevious);
 }
 
+void FindBar::setVisible(bool visible)
+{
+    if (visible && !m_text)
+        build();
+    QWidget::setVisible(visible);
+}
+
 void FindBar::open()
 {
     const bool wasOpen = !isHidden();
@@ -111,7 +121,7 @@ LogSearch FindBar::search() const
 
 QString FindBar::status() const
 {
-    return m_status->text();
+    return m_status ? m_status->text() : QString();
 }
 
 void FindBar::textChanged()
@@ -127,13 +137,13 @@ void FindBar::textChanged()
 
 void FindBar::findNext()
 {
-    if (!m_text->text().isEmpty())
+    if (m_text && !m_text->text().isEmpty())
         find(m_view.hasSelection() ? m_view.selectionStart() + 1 : topOfView(), Direction::Forward);
 }
 
 void FindBar::findPrevious()
 {
-    if (!m_text->text().isEmpty())
+    if (m_text && !m_text->text().isEmpty())
         find(m_view.hasSelection() ? m_view.selectionStart() : bottomOfView(), Direction::Backward);
 }
 

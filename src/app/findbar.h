@@ -14,7 +14,8 @@ class QToolButton;
 // The log's find bar. Typing finds the text from the current match on (or from the top line in sight);
 // Next and Enter go on forwards, Previous and Shift+Enter backwards, from the current match, or with none
 // from the lines in sight; both go round at either end of the log and say so. The match found is selected
-// and brought into sight, and every match in sight is marked. Escape closes the bar.
+// and brought into sight, and every match in sight is marked. Escape closes the bar. Its controls are made
+// when it is first shown: most sessions never search, and the window starts lighter without them.
 class FindBar : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     // What the last search found: nothing, "No match", or that it went round the end of the log.
     QString status() const;
 
+    void setVisible(bool visible) override;
+
 signals:
     // The bar was shown or hidden; the window gives it room below the log.
     void openChanged(bool open);
@@ -42,6 +45,7 @@ protected:
 private:
     enum class Direction { Forward, Backward };
 
+    void build();
     LogSearch search() const;
     void textChanged();
     void find(qint64 origin, Direction direction);

@@ -28,10 +28,14 @@ const QColor markColour(255, 226, 84);
 } // namespace
 
 LogView::LogView(const EventLog &log, QWidget *parent)
+    : LogView(log, QFontDatabase::systemFont(QFontDatabase::FixedFont), parent)
+{}
+
+LogView::LogView(const EventLog &log, const QFont &font, QWidget *parent)
     : QAbstractScrollArea(parent), m_log(log), m_lines(log.text())
 {
     m_lines.update(m_log.consoleBreaks());
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(font);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);

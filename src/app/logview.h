@@ -18,7 +18,9 @@ class LogView : public QAbstractScrollArea
     Q_OBJECT
 
 public:
+    // In the system's fixed font, or in `font`: a font set afterwards would load the first for nothing.
     explicit LogView(const EventLog &log, QWidget *parent = nullptr);
+    LogView(const EventLog &log, const QFont &font, QWidget *parent = nullptr);
 
     // Selection as positions in the log's bytes; anchor and position may come in either order.
     void setSelection(qint64 anchor, qint64 position);

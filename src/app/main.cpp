@@ -1,4 +1,6 @@
 #include "appicon.h"
+#include "cli.h"
+#include "commandline.h"
 #include "mainwindow.h"
 #include "prompts.h"
 #include "settings.h"
@@ -34,6 +36,11 @@ void saveScreenshot(QWidget &window, const QString &file)
 
 int main(int argc, char *argv[])
 {
+    // A command runs without the window, so without a display or a platform plugin: the kind of
+    // application is settled before any exists.
+    if (Cli::wantsCommand(argc, argv))
+        return Cli::run(argc, argv);
+
 #if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
     // Without a display the window still runs, offscreen, so the tool can be tried on a server.
     const bool headless = !hasDisplay();
@@ -51,7 +58,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("ponteva"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Commissioning and watching the Pontebox gateway."));
+    parser.setApplicationDescription(QStringLiteral("Commissioning and watching the Pontebox gateway.\n\n") +
+                                     Cli::commandSummary());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption settingsOption(

@@ -154,6 +154,9 @@ void MainWindow::createControls()
 
     m_grid = new QTableView(client);
     m_grid->setObjectName(QStringLiteral("Griglia1"));
+    // Its own font before the model: the header measures its titles in it, and would else load the
+    // window's font in bold for that alone.
+    m_grid->setFont(DeviceTableLayout::cellFont());
     m_grid->setModel(&m_core.table());
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -168,9 +171,8 @@ void MainWindow::createControls()
                     m_core.table().enterCell(index.row() + 1, index.column());
             });
 
-    m_rich = new LogView(m_core.log(), client);
+    m_rich = new LogView(m_core.log(), DeviceTableLayout::cellFont(), client);
     m_rich->setObjectName(QStringLiteral("Rich"));
-    m_rich->setFont(DeviceTableLayout::cellFont());
     m_findBar = new FindBar(m_core.log(), *m_rich, client);
     m_findBar->hide();
     connect(m_findBar, &FindBar::openChanged, this, &MainWindow::placeControls);

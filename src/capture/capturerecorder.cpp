@@ -8,8 +8,8 @@ std::optional<QString> CaptureRecorder::record(const HandledFrame &frame)
 {
     if (!m_writer.isOpen() || frame.payload.isEmpty())
         return std::nullopt;
-    return m_writer.append(
-        {m_clock ? m_clock() : QDateTime::currentDateTime(), linkName(), frame.busMode, frame.payload});
+    const QDateTime now = m_clock ? m_clock() : m_offsets.localTime(QDateTime::currentMSecsSinceEpoch());
+    return m_writer.append({now, linkName(), frame.busMode, frame.payload});
 }
 
 QString CaptureRecorder::linkName() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capturewriter.h"
+#include "localoffsets.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,7 +22,11 @@ public:
 
     CaptureRecorder(const AppState &state, GatewayLink &link) : m_state(state), m_link(link) {}
 
-    std::optional<QString> start(const QString &path) { return m_writer.open(path); }
+    std::optional<QString> start(const QString &path)
+    {
+        m_offsets = LocalOffsets();
+        return m_writer.open(path);
+    }
     void stop() { m_writer.close(); }
     bool isRecording() const { return m_writer.isOpen(); }
     qint64 framesRecorded() const { return m_writer.framesWritten(); }
@@ -39,5 +44,6 @@ private:
     const AppState &m_state;
     GatewayLink &m_link;
     CaptureWriter m_writer;
+    LocalOffsets m_offsets;
     Clock m_clock;
 };

@@ -54,7 +54,7 @@ void Core::chooseChannel(qint16 commPort)
 {
     m_state.commPort = commPort;
     if (commPort == CommPort::Udp)
-        m_log.LogPrint(QByteArray("communication on UDP port:") + "52056");
+        m_log.LogPrint("communication on UDP port:" + QByteArray::number(m_link.udp().gatewayPort()));
     else
         m_log.LogPrint(QByteArray("communication on COM") + QByteArray::number(commPort) + ":");
 }
@@ -89,16 +89,16 @@ void Core::takeLink()
     m_watch.stopRetrying();
 }
 
-void Core::openChannel()
+SessionControl::Opening Core::openChannel()
 {
     if (!m_activity.mayStart(Activity::Opening))
-        return;
+        return SessionControl::Opening::NotStarted;
     takeLink();
     m_health.reset();
     // The load of a replay gives way to the bus's own.
     if (m_busLoad.source() == BusLoadSeries::Source::Replay)
         m_busLoad.restart(BusLoadSeries::Source::Live);
-    m_session.openClicked();
+    return m_session.openClicked();
 }
 
 void Core::closeChannel()

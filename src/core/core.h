@@ -73,7 +73,7 @@ public:
     QString channelName() const;
 
     // The operator's actions on the gateway link.
-    void openChannel();
+    SessionControl::Opening openChannel();
     void closeChannel();
     // 0 when the gateway answered.
     qint16 queryFirmware();

@@ -67,7 +67,9 @@ void ConfigLink::startSetup(const QString &host, const QByteArray &command)
 
 void ConfigLink::open(const QString &host, int state)
 {
-    closeLink();
+    finish(Outcome::Failed);
+    m_connected = false;
+    m_refused = false;
     m_tcpState = state;
     setActive(true);
     m_rowsDone = 0;
@@ -81,6 +83,7 @@ void ConfigLink::onConnected()
 {
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_watchdog.start();
+    m_connected = true;
     m_log.LogPrint("TCP opened");
     if (m_tcpState == SetupWaiting) {
         m_tcpState = Idle;
@@ -126,26 +129,29 @@ void ConfigLink::handleAll(const QList<QByteArray> &messages)
 void ConfigLink::handle(const QByteArray &message)
 {
     if (m_tcpState == Idle) {
+        const bool acknowledges = message.startsWith(acknowledged);
         if (m_setupSent)
             m_log.LogPrint("TCP setup: the gateway replied " + shown(message));
-        else if (m_uploading && message.startsWith(acknowledged))
+        else if (m_uploading && acknowledges)
             m_log.LogPrint("upload complete: " + rowCount(m_rowsDone));
         else if (m_uploading)
             m_log.LogPrint("TCP upload: the gateway replied " + shown(message));
-        closeLink();
+        finish(acknowledges ? Outcome::Completed : Outcome::Refused);
     } else if (m_tcpState == Downloading) {
         if (message.startsWith(endOfDevices)) {
             m_tcpState = Idle;
             m_log.LogPrint("download complete: " + rowCount(m_rowsDone));
-            closeLink();
+            finish(Outcome::Completed);
         } else {
             getRowDevice(message);
         }
     } else if (m_tcpState > 0) {
-        if (message.startsWith(acknowledged))
+        if (message.startsWith(acknowledged)) {
             sendRowDevice();
-        else
+        } else {
+            m_refused = true;
             m_log.LogPrint("TCP upload: the gateway replied " + shown(message));
+        }
     }
 }
 
@@ -164,7 +170,7 @@ void ConfigLink::onDisconnected()
         m_log.LogPrint("TCP download not finished: no \"#eof\" from the gateway");
     else if (m_tcpState > 0)
         m_log.LogPrint("TCP upload not finished: row " + QByteArray::number(m_tcpState) + " was not sent");
-    closeLink();
+    finish(cutShort());
 }
 
 void ConfigLink::onError(QAbstractSocket::SocketError error)
@@ -173,7 +179,7 @@ void ConfigLink::onError(QAbstractSocket::SocketError error)
     if (m_closing || !m_active || error == QAbstractSocket::RemoteHostClosedError)
         return;
     m_log.LogPrint("TCP error: " + m_socket.errorString().toLatin1());
-    closeLink();
+    finish(cutShort());
 }
 
 void ConfigLink::onStalled()
@@ -184,7 +190,7 @@ void ConfigLink::onStalled()
         m_log.LogPrint("TCP timeout: no reply from the gateway");
     else
         m_log.LogPrint("TCP timeout: no connection to the gateway");
-    closeLink();
+    finish(cutShort());
 }
 
 void ConfigLink::send(const QByteArray &message)
@@ -192,6 +198,21 @@ void ConfigLink::send(const QByteArray &message)
     m_socket.write(message);
     m_socket.flush();
     m_watchdog.start();
+}
+
+ConfigLink::Outcome ConfigLink::cutShort() const
+{
+    if (!m_connected)
+        return Outcome::Unreachable;
+    return m_refused ? Outcome::Refused : Outcome::Failed;
+}
+
+void ConfigLink::finish(Outcome outcome)
+{
+    const bool wasActive = m_active;
+    closeLink();
+    if (wasActive)
+        emit finished(outcome);
 }
 
 void ConfigLink::closeLink()
@@ -239,7 +260,7 @@ void ConfigLink::sendRowDevice()
         // The table lost rows while the upload ran: what is left of it has gone out.
         m_log.LogPrint("TCP upload ended: the table has no row " + QByteArray::number(row) + " any more");
         m_tcpState = Idle;
-        closeLink();
+        finish(Outcome::Failed);
         return;
     }
     const QByteArray line = recordValue(m_table.text(row, DeviceTable::Line));

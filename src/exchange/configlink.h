@@ -35,6 +35,15 @@ class ConfigLink : public QObject
     Q_OBJECT
 
 public:
+    // How an exchange ended.
+    enum class Outcome {
+        Completed,   // "#eof" of a download, the "#ok" to an upload's last row or to a setup command
+        Refused,     // the gateway answered, but not with what the exchange needs
+        Failed,      // cut short: the gateway closed, fell silent, or a new exchange took its place
+        Unreachable, // no connection to the gateway
+    };
+    Q_ENUM(Outcome)
+
     static constexpr int SetupWaiting = -2;
     static constexpr int Downloading = -1;
     static constexpr int Idle = 0;
@@ -72,6 +81,8 @@ public:
 signals:
     // A conversation began (true) or is over (false).
     void activeChanged(bool active);
+    // An exchange is over; follows activeChanged(false).
+    void finished(ConfigLink::Outcome outcome);
 
 private:
     void setActive(bool active);
@@ -84,6 +95,10 @@ private:
     void handleAll(const QList<QByteArray> &messages);
     void handle(const QByteArray &message);
     void send(const QByteArray &message);
+    // The exchange is over: the connection closed, and finished() told.
+    void finish(Outcome outcome);
+    // What an exchange that ends before its end came to.
+    Outcome cutShort() const;
     // The tool's own close; the socket's close signal is the gateway's only.
     void closeLink();
 
@@ -104,6 +119,8 @@ private:
     bool m_active = false;
     bool m_setupSent = false; // the gateway's reply to a setup command is logged
     bool m_uploading = false; // the last "#ok" of an upload completes it
+    bool m_connected = false; // the connection came up in this exchange
+    bool m_refused = false;   // the gateway replied with something the exchange did not ask for
     int m_rowsDone = 0;       // rows read by a download or sent by an upload
     bool m_closing = false;
 };

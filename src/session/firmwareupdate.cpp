@@ -49,6 +49,7 @@ FirmwareUpdate::Result FirmwareUpdate::run(const QString &hexFile, const Confirm
         return Result::Refused;
     // The dialog, the question and the connect's waits all run event loops.
     const QScopedValueRollback<bool> preparing(m_preparing, true);
+    m_versionAfter.reset();
     const Result result = prepare(hexFile, confirm);
     if (result != Result::Started)
         m_activity.end();
@@ -116,8 +117,10 @@ void FirmwareUpdate::askVersion()
     ChannelDispatch &channel = m_link.dispatch();
     const qint16 connectResult = channel.TryConnect(m_state.comBaud);
     const QByteArray version = m_link.firmwareVersion();
-    if (connectResult == 0)
+    if (connectResult == 0) {
         channel.Flush();
+        m_versionAfter = version;
+    }
     channel.CloseChannel();
     if (connectResult != 0)
         m_log.LogPrint("firmware after the update: the gateway did not answer");

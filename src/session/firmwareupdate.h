@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ActivityState;
 struct AppState;
@@ -52,6 +53,9 @@ public:
     // From the start of run() to the end of the transfer.
     bool busy() const { return m_preparing || m_transfer.running() || m_checking; }
     const FirmwareTransfer &transfer() const { return m_transfer; }
+    // What the gateway answered when asked its version after the last completed update: the version,
+    // empty when it gave none; nothing when it did not answer (or no update has completed yet).
+    const std::optional<QByteArray> &versionAfter() const { return m_versionAfter; }
     const QString &imageFile() const { return m_hexFile.imageFile(); }
 
     // The question put to the operator about a file with findings.
@@ -80,4 +84,5 @@ private:
     FirmwareTransfer m_transfer;
     bool m_preparing = false;
     bool m_checking = false;
+    std::optional<QByteArray> m_versionAfter;
 };

@@ -13,18 +13,18 @@ SessionControl::SessionControl(AppState &state, ActivityState &activity, Channel
     : m_state(state), m_activity(activity), m_dispatch(dispatch), m_log(log), m_loop(loop)
 {}
 
-void SessionControl::openClicked()
+SessionControl::Opening SessionControl::openClicked()
 {
     const Activity before = m_activity.current();
     if (m_running || !m_activity.start(Activity::Opening))
-        return;
+        return Opening::NotStarted;
     const QScopedValueRollback<bool> running(m_running, true);
     m_loop.stop();
     const qint16 connectResult = m_dispatch.TryConnect(m_state.comBaud);
     if (connectResult != 0) {
         m_dispatch.CloseChannel();
         m_activity.become(before);
-        return;
+        return Opening::NotReached;
     }
 
     m_state.linkMode = LinkMode::Session;
@@ -48,12 +48,13 @@ void SessionControl::openClicked()
         m_activity.become(Activity::Session);
         m_log.LogPrint("START connection");
         m_loop.start();
-        return;
+        return Opening::Opened;
     }
     m_log.LogPrint("K.O. - communication failed...");
     m_dispatch.Flush();
     m_dispatch.CloseChannel();
     m_activity.become(before);
+    return Opening::Refused;
 }
 
 void SessionControl::closeClicked()

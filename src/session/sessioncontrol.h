@@ -46,12 +46,20 @@ public:
     SessionControl(AppState &state, ActivityState &activity, ChannelDispatch &dispatch, EventLog &log,
                    ReceiveLoop &loop);
 
+    // What came of "Open channel".
+    enum class Opening {
+        Opened,     // the session runs
+        NotReached, // the channel did not open, or the gateway did not answer the probe
+        Refused,    // the gateway answered, but did not acknowledge the opening
+        NotStarted, // something else runs, or an opening already does
+    };
+
     // A reply that acknowledges a command: it begins with a lower-case "k".
     static bool isAcknowledgement(QByteArrayView reply) { return reply.startsWith('k'); }
 
     // Open channel, when the activity lets an opening start. A failed opening goes back to the activity it
     // started from (idle, or reconnecting).
-    void openClicked();
+    Opening openClicked();
     // Close channel. Only while a session is open.
     void closeClicked();
     // The connect's result: 0 when the gateway answered.

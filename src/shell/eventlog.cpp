@@ -63,17 +63,18 @@ void EventLog::LogPrintCont(const QByteArray &text, quint32 colour)
 
 void EventLog::LogPrintHex(const QByteArray &text, quint32 colour)
 {
-    append(Hex::StringToHex(text).toLatin1() + "\r\n", colour);
+    append(Hex::StringToHex(text).toLatin1() + "\r\n", colour, Write::Hex);
 }
 
-void EventLog::append(QByteArrayView bytes, quint32 colour, bool console)
+void EventLog::append(QByteArrayView bytes, quint32 colour, Write kind)
 {
     if (bytes.isEmpty())
         return;
     // A CR alone already ends a line on screen.
-    if (m_consoleLast && !console && !atLineStart() && m_text.at(m_text.size() - 1) != '\r')
+    if (m_lastWrite == Write::Console && kind != Write::Console && !atLineStart() &&
+        m_text.at(m_text.size() - 1) != '\r')
         m_consoleBreaks.push_back(m_text.size());
-    m_consoleLast = console;
+    m_lastWrite = kind;
     if (m_runs.back().colour != colour) {
         if (m_runs.back().start == m_text.size())
             m_runs.back().colour = colour;

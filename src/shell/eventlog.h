@@ -32,6 +32,9 @@ public:
         quint32 colour;
     };
 
+    // What a write was: the tool's text, a frame's hex line, or the gateway's console.
+    enum class Write : quint8 { Text, Hex, Console };
+
     explicit EventLog(QObject *parent = nullptr);
 
     // The text, then CR LF.
@@ -52,7 +55,7 @@ public:
     // What the gateway's console sends while the serial monitor runs, kept as it came. The view shows it as
     // a terminal does: another write that finds the console's last line still open starts a line of its
     // own on screen (consoleBreaks), while the log's bytes stay as written.
-    void LogPrintConsole(const QByteArray &bytes) { append(bytes, 0, true); }
+    void LogPrintConsole(const QByteArray &bytes) { append(bytes, 0, Write::Console); }
     // Where a write began on an open console line, ascending.
     const std::vector<qint64> &consoleBreaks() const { return m_consoleBreaks; }
     // The bytes as hex pairs, each followed by a blank, then CR LF.
@@ -67,6 +70,8 @@ public:
     void setStampTime(std::optional<QTime> time) { m_stampTime = time; }
 
     const LogText &text() const { return m_text; }
+    // The kind of the last write; during appended(), the one that was just appended.
+    Write lastWrite() const { return m_lastWrite; }
     QByteArray toBytes() const { return m_text.text(); }
     // The colour runs that cover [from, to): the run in force at `from` first.
     std::vector<ColourRun> colourRuns(qint64 from, qint64 to) const;
@@ -76,7 +81,7 @@ signals:
     void appended();
 
 private:
-    void append(QByteArrayView bytes, quint32 colour, bool console = false);
+    void append(QByteArrayView bytes, quint32 colour, Write kind = Write::Text);
     void appendStamped(QByteArrayView bytes);
     bool atLineStart() const;
 
@@ -86,5 +91,5 @@ private:
     std::optional<QTime> m_stampTime;
     std::vector<ColourRun> m_runs; // starts ascending; a new run only where the colour changes
     std::vector<qint64> m_consoleBreaks;
-    bool m_consoleLast = false; // the last write was the console's
+    Write m_lastWrite = Write::Text;
 };

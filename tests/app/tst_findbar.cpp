@@ -234,6 +234,24 @@ private slots:
         QVERIFY(f.bar.isHidden());
         QCOMPARE(marked(), 0);
     }
+    // A bar shown as any widget is (it makes its controls when first shown), not through open(), finds.
+    void aBarShownAsAWidgetFinds()
+    {
+        EventLog log;
+        log.LogPrint("first line");
+        log.LogPrint("the alarm line");
+        LogView view(log);
+        FindBar bar(log, view);
+        bar.hide();
+        QVERIFY(!bar.findChild<QLineEdit *>(QStringLiteral("FindText")));
+        bar.show();
+        auto *text = bar.findChild<QLineEdit *>(QStringLiteral("FindText"));
+        QVERIFY(text);
+        text->setText(QStringLiteral("ALARM"));
+        QCOMPARE(view.selectedBytes(), QByteArray("alarm"));
+        text->setText(QStringLiteral("siren"));
+        QCOMPARE(bar.status(), QStringLiteral("No match"));
+    }
 };
 
 QTEST_MAIN(TestFindBar)

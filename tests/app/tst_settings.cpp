@@ -131,6 +131,29 @@ private slots:
         QCOMPARE(settings.folder(Folder::Data), QString());
     }
 
+    // The file is written when a value changes, and only then: a value set as it is stored (the window's
+    // address, stored again at every start) leaves the file as it is.
+    void writtenOnlyWhenAValueChanges()
+    {
+        Settings settings(file());
+        // A key not yet stored is written, also with an empty value.
+        settings.setGatewayAddress(QString());
+        QCOMPARE(raw(QStringLiteral("UDP_IP4")), QString());
+
+        settings.setGatewayAddress(QStringLiteral("192.168.1.20"));
+        QCOMPARE(raw(QStringLiteral("UDP_IP4")), QStringLiteral("192.168.1.20"));
+        // Gone behind its back, the file shows whether the next set writes.
+        QVERIFY(QFile::remove(file()));
+        settings.setGatewayAddress(QStringLiteral("192.168.1.20"));
+        QVERIFY(!QFile::exists(file()));
+        QCOMPARE(settings.gatewayAddress(), QStringLiteral("192.168.1.20"));
+
+        settings.setGatewayAddress(QStringLiteral("10.0.0.7"));
+        QCOMPARE(raw(QStringLiteral("UDP_IP4")), QStringLiteral("10.0.0.7"));
+        settings.setTimestamps(true);
+        QCOMPARE(raw(QStringLiteral("Timestamps")), QStringLiteral("1"));
+    }
+
     // Flags as another run may have left them: anything but "1" is off, anything but "0" is on.
     void flagsAsStored()
     {

@@ -5,9 +5,13 @@
 // time-outs, whether the simulator's image equals "temp.bin", and the figure to hold it against: on UDP
 // one block a tick (2 ms) with 20 % to spare, on the serial line the time the bytes take on the wire.
 //
-//   bench_firmware [--blocks N] [--flash-times MS,MS,...]
+//   bench_firmware [--blocks N] [--flash-times MS,MS,...] [--wire-time]
 //     --blocks N       blocks with data, from the start of the image (default 992, the whole image)
 //     --flash-times    the simulator's flash write times to run besides 0 (default 10,60)
+//     --wire-time      the simulator's serial line carries its bytes at the line's rate, not at once
+//
+// With --wire-time, lines "target: NAME VALUE LIMIT" give the updates with a gateway that answers at once
+// beside their limits (1.2 x the figure beside them), for scripts/bench.sh.
 
 #include "core.h"
 #include "firmwareframes.h"
@@ -48,13 +52,15 @@ struct Figures
     bool imageMatches = false;
 };
 
-Figures runUpdate(bool udp, int flashTime, const QString &hex, const QString &imageFile)
+Figures runUpdate(bool udp, int flashTime, bool wireTime, const QString &hex, const QString &imageFile)
 {
     Figures figures;
     QTemporaryDir dir;
     const QString imageOut = dir.filePath(QStringLiteral("image-out.bin"));
-    SimProcess sim(SimProcess::Links::UdpAndPty,
-                   {"--flash-time", QString::number(flashTime), "--firmware-out", imageOut});
+    QStringList simArguments{"--flash-time", QString::number(flashTime), "--firmware-out", imageOut};
+    if (wireTime)
+        simArguments.append(QStringLiteral("--wire-time"));
+    SimProcess sim(SimProcess::Links::UdpAndPty, simArguments);
     if (!sim.start()) {
         std::fprintf(stderr, "pontebox-sim did not start: %s\n", sim.errors().constData());
         return figures;
@@ -121,8 +127,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption flashOption(QStringLiteral("flash-times"),
                                          QStringLiteral("Flash write times in ms besides 0."),
                                          QStringLiteral("MS,MS"), QStringLiteral("10,60"));
-    parser.addOptions({blocksOption, flashOption});
+    const QCommandLineOption wireTimeOption(QStringLiteral("wire-time"),
+                                            QStringLiteral("Serial bytes cross at the line's rate."));
+    parser.addOptions({blocksOption, flashOption, wireTimeOption});
     parser.process(app);
+    const bool wireTime = parser.isSet(wireTimeOption);
     const int blocks = std::clamp(parser.value(blocksOption).toInt(), 1, int(FlashImage::BlockCount));
     QList<int> flashTimes{0};
     for (const QString &ms : parser.value(flashOption).split(u',', Qt::SkipEmptyParts))
@@ -137,13 +146,14 @@ int main(int argc, char *argv[])
     constexpr double tickSeconds = 0.002;
     const double udpTarget = 1.2 * blocks * tickSeconds;
     const double lineLimit = blocks * double(FirmwareFrames::BlockBytes) * 10 / 115200;
-    std::printf("firmware update of %d blocks with data against pontebox-sim\n", blocks);
+    std::printf("firmware update of %d blocks with data against pontebox-sim%s\n", blocks,
+                wireTime ? ", its serial line wire-timed" : "");
     std::printf("%-7s %8s %9s %7s %7s %9s %6s  %s\n", "link", "flash ms", "time s", "ticks", "resent",
                 "time-outs", "image", "beside");
     bool allOk = true;
     for (int flashTime : std::as_const(flashTimes)) {
         for (bool udp : {true, false}) {
-            const Figures f = runUpdate(udp, flashTime, hex, imageFile);
+            const Figures f = runUpdate(udp, flashTime, wireTime, hex, imageFile);
             allOk = allOk && f.ok && f.imageMatches;
             QByteArray beside;
             if (flashTime == 0 && udp)
@@ -159,6 +169,9 @@ int main(int argc, char *argv[])
                         f.seconds, static_cast<unsigned long long>(f.ticks),
                         static_cast<long long>(f.sent - blocks), static_cast<long long>(f.timeouts),
                         !f.ok ? "FAILED" : (f.imageMatches ? "same" : "DIFFERS"), beside.constData());
+            if (wireTime && flashTime == 0 && f.ok)
+                std::printf("target: firmware_%s_s %.2f %.2f\n", udp ? "udp" : "serial", f.seconds,
+                            udp ? udpTarget : 1.2 * lineLimit);
             std::fflush(stdout);
         }
     }

@@ -10,6 +10,8 @@
 #include "capturewriter.h"
 #include "devicetable.h"
 #include "eventlog.h"
+#include "knxtraffic.h"
+#include "localoffsets.h"
 #include "logview.h"
 #include "residentmemory.h"
 #include "telegramstore.h"
@@ -26,25 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-// What a KNX line carries: switching, dimming and shutters on 120 group addresses, bus acknowledgements.
-QByteArray knxFrame(qint64 i)
-{
-    if (i % 5 == 4)
-        return QByteArray(1, '\xCC');
-    QByteArray frame = QByteArray::fromHex("BC11010B13E1008100");
-    frame[3] = char(0x0B + (i / 7) % 4);
-    frame[4] = char(1 + (i * 13) % 120);
-    frame[7] = char((i / 3) % 2 ? 0x81 : 0x80);
-    if (i % 11 == 0)
-        frame[7] = char(0x89);
-    frame[8] = char(0x55 ^ frame[3] ^ frame[4] ^ frame[7]);
-    return frame;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -63,13 +46,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(*failure));
         return 1;
     }
-    const QDateTime start = QDateTime::currentDateTime();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    LocalOffsets offsets;
     QElapsedTimer writing;
     writing.start();
     for (qint64 i = 0; i < frames; ++i) {
-        // 80 ms apart on average, as the local time a recording would give them.
-        const CaptureFrame frame{start.addMSecs(i * 80), QStringLiteral("COM1 /dev/ttyUSB0"), BusMode::Knx,
-                                 knxFrame(i)};
+        // 80 ms apart on average, stamped with the local time as a recording stamps them.
+        const CaptureFrame frame{offsets.localTime(start + i * 80), QStringLiteral("COM1 /dev/ttyUSB0"),
+                                 BusMode::Knx, knxFrame(i)};
         if (const auto failure = writer.append(frame)) {
             std::fprintf(stderr, "write failed: %s\n", qPrintable(*failure));
             return 1;

@@ -13,6 +13,10 @@
 //     --record FILE  every frame is also recorded to the bus capture FILE, as File > "Record bus..." does
 //     --all-on       with everything the live view shows switched on: timestamps in the log, rows that
 //                    light up (and their fade repainted), the bus health in a status bar
+//
+// Lines "target: NAME VALUE LIMIT" give the figures that have a limit, for scripts/bench.sh: with the
+// views on, the p99 latency and the telegrams lost at 50 and 400 a second; with --all-on and --record
+// too, the CPU time per telegram all told.
 
 #include "bushealth.h"
 #include "busstatusbar.h"
@@ -194,7 +198,8 @@ int main(int argc, char *argv[])
     grid.resize(620, 480);
     LogView logView(log);
     logView.resize(320, 480);
-    if (!parser.isSet(noViewsOption)) {
+    const bool views = !parser.isSet(noViewsOption);
+    if (views) {
         grid.show();
         logView.show();
     }
@@ -211,7 +216,7 @@ int main(int argc, char *argv[])
         QObject::connect(&core.liveFeed(), &LiveFeed::rowsLit, highlighter, &RowHighlighter::rowLit);
         new BusStatusBar(statusBar, core);
         statusBar.resize(900, 24);
-        if (!parser.isSet(noViewsOption))
+        if (views)
             statusBar.show();
     }
     std::printf("%s\n",
@@ -281,16 +286,32 @@ int main(int argc, char *argv[])
             latencies.push_back(std::chrono::duration<double, std::milli>(handledAt[i] - sentAt[i]).count());
         const std::size_t sent = sentAt.size();
         const std::size_t decoded = handledAt.size();
-        allDecoded = allDecoded && sent == decoded;
+        // A rate at which nothing came measured nothing: it fails the run and gives no figures.
+        allDecoded = allDecoded && sent == decoded && sent > 0;
         const double added = std::max(0.0, cpu - idleCpuPerSecond * elapsed);
+        const double cpuPerTelegram = decoded ? cpu / double(decoded) * 1e6 : 0.0;
         std::printf("%d telegrams/s for %d s: sent %zu, decoded %zu, lost %lld; %.0f ticks/s; latency from "
                     "datagram sent to row written: median %.2f ms, p99 %.2f ms, max %.2f ms; tool thread CPU "
                     "%.1f %% of one core, %.0f us per telegram above the idle session (%.0f us all told)\n",
                     rate, seconds, sent, decoded,
                     static_cast<long long>(sent) - static_cast<long long>(decoded), tickRate,
                     percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0),
-                    100.0 * cpu / elapsed, decoded ? added / double(decoded) * 1e6 : 0.0,
-                    decoded ? cpu / double(decoded) * 1e6 : 0.0);
+                    100.0 * cpu / elapsed, decoded ? added / double(decoded) * 1e6 : 0.0, cpuPerTelegram);
+        // The figures held against a limit: the latency and the losses with the views on, the CPU time
+        // with everything the live view shows and the recording on.
+        const double p99 = percentile(latencies, 0.99);
+        const std::optional<double> latencyLimit = rate == 50    ? std::optional(10.0)
+                                                   : rate == 400 ? std::optional(50.0)
+                                                                 : std::nullopt;
+        if (sent == 0) {
+            std::fprintf(stderr, "no telegrams came at %d a second: nothing was measured\n", rate);
+        } else if (latencyLimit && views && !allOn) {
+            std::printf("target: backlog_p99_ms@%d %.2f %.0f\n", rate, p99, *latencyLimit);
+            std::printf("target: backlog_lost@%d %lld 0\n", rate,
+                        static_cast<long long>(sent) - static_cast<long long>(decoded));
+        }
+        if (sent > 0 && views && allOn && core.recording())
+            std::printf("target: views_cpu_us@%d %.0f 200\n", rate, cpuPerTelegram);
         std::fflush(stdout);
     }
 

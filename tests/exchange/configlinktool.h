@@ -7,6 +7,7 @@
 #include "tappctflag.h"
 
 #include <QByteArray>
+#include <QSignalSpy>
 #include <QStringList>
 
 // The window's side of the configuration link: the log, a laid-out device table, the "tapparelle %" box as
@@ -41,8 +42,18 @@ struct ConfigLinkTool
         return rows;
     }
 
+    // How each exchange ended, in order.
+    QList<ConfigLink::Outcome> outcomes() const
+    {
+        QList<ConfigLink::Outcome> all;
+        for (const QList<QVariant> &arguments : finished)
+            all.append(arguments.at(0).value<ConfigLink::Outcome>());
+        return all;
+    }
+
     EventLog log;
     DeviceTable table;
     TapPctFlag box;
     ConfigLink link{log, table, box};
+    QSignalSpy finished{&link, &ConfigLink::finished};
 };

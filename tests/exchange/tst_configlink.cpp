@@ -6,6 +6,8 @@
 
 using namespace std::chrono_literals;
 using Messages = QList<QByteArray>;
+using Outcome = ConfigLink::Outcome;
+using Outcomes = QList<Outcome>;
 
 namespace {
 
@@ -170,6 +172,7 @@ private slots:
         QCOMPARE(tool.deviceRows(), downloadedRows());
         QVERIFY(tool.box.ticked);
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
         QTRY_COMPARE(peer.disconnects, 1);
         QCOMPARE(peer.received, Messages{"#getdevices {}"});
     }
@@ -208,6 +211,7 @@ private slots:
                                          "TCP closed\r\n"
                                          "TCP download not finished: no \"#eof\" from the gateway\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
         QCOMPARE(tool.deviceRows().constFirst(), QStringLiteral("0B|13||LUCE|kitchen|||||||100"));
     }
 
@@ -286,6 +290,7 @@ private slots:
                                                       ">> send row device 0B31\r\n"
                                                       "upload complete: 3 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
         QTRY_COMPARE(peer.disconnects, 1);
         QCOMPARE(tool.box.ticked, ticked);
     }
@@ -337,6 +342,7 @@ private slots:
         QCOMPARE(peer.received, Messages{"#putdevice {}"});
         QCOMPARE(tool.log.toBytes(), tool.opening() + "upload complete: 0 rows\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Completed});
     }
 
     void uploadWhileTheTableShrinks()
@@ -355,6 +361,7 @@ private slots:
         QCOMPARE(peer.received.size(), 3); // the header, rows 1 and 2
         QVERIFY(tool.log.toBytes().endsWith("TCP upload ended: the table has no row 3 any more\r\n"));
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
     }
 
     // A refused row stops the upload where it is; the link closes once the gateway has said nothing more
@@ -376,6 +383,7 @@ private slots:
                                                       "TCP upload: the gateway replied #err..\r\n"
                                                       "TCP timeout: no reply from the gateway\r\n");
         QCOMPARE(tool.link.tcpState(), 2);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Refused});
     }
 
     void uploadCutByTheGateway()
@@ -392,21 +400,28 @@ private slots:
         QCOMPARE(tool.log.toBytes(), tool.opening() + "TCP closed\r\n"
                                                       "TCP upload not finished: row 1 was not sent\r\n");
         QCOMPARE(tool.link.tcpState(), 1);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
     }
 
     void setup_data()
     {
         QTest::addColumn<QByteArray>("command");
-        QTest::newRow("80Mhz") << ConfigMessages::setup80;
-        QTest::newRow("160Mhz") << ConfigMessages::setup160;
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::newRow("80Mhz, acknowledged")
+            << ConfigMessages::setup80 << QByteArray("#ok") << Outcome::Completed;
+        QTest::newRow("160Mhz, another reply")
+            << ConfigMessages::setup160 << QByteArray("anything") << Outcome::Refused;
     }
     // The command goes out once the connection is up; any reply at all ends the conversation, and is
-    // logged.
+    // logged; only "#ok" completes it.
     void setup()
     {
         QFETCH(QByteArray, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(Outcome, outcome);
         GatewayPeer peer;
-        peer.answer = [](const QByteArray &) -> QByteArray { return "anything"; };
+        peer.answer = [reply](const QByteArray &) { return reply; };
         ConfigLinkTool tool(peer.port());
         tool.link.startSetup(QStringLiteral("127.0.0.1"), command);
         QCOMPARE(tool.link.tcpState(), ConfigLink::SetupWaiting);
@@ -414,8 +429,9 @@ private slots:
         QTRY_VERIFY(!tool.link.isOpen());
         QCOMPARE(peer.received, Messages{command});
         QCOMPARE(tool.log.toBytes(),
-                 tool.opening() + command + "\r\nTCP setup: the gateway replied anything\r\n");
+                 tool.opening() + command + "\r\nTCP setup: the gateway replied " + reply + "\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Idle);
+        QCOMPARE(tool.outcomes(), Outcomes{outcome});
         QTRY_COMPARE(peer.disconnects, 1);
     }
 
@@ -442,6 +458,7 @@ private slots:
         QTRY_COMPARE(peer.received.size(), 1);
         QTRY_VERIFY(!tool.link.isOpen());
         QVERIFY(tool.log.toBytes().endsWith("TCP timeout: no reply from the gateway\r\n"));
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Failed});
         QTRY_COMPARE(peer.disconnects, 1);
     }
 
@@ -459,6 +476,7 @@ private slots:
         QCOMPARE(tool.log.toBytes(), "Open TCP socket on 127.0.0.1 port " + QByteArray::number(closedPort) +
                                          "\r\nTCP error: Connection refused\r\n");
         QCOMPARE(tool.link.tcpState(), ConfigLink::Downloading);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Unreachable});
     }
 
     // The address box may be empty; the link says so and stays usable.
@@ -472,6 +490,7 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[1].startsWith("TCP error: "), lines[1].constData());
         QCOMPARE(peer.connections, 0);
+        QCOMPARE(tool.outcomes(), Outcomes{Outcome::Unreachable});
 
         tool.link.startSetup(QStringLiteral("127.0.0.1"), ConfigMessages::setup160);
         QTRY_COMPARE(peer.received, Messages{ConfigMessages::setup160});
@@ -492,6 +511,7 @@ private slots:
         QCOMPARE(peer.received, (Messages{"#getdevices {}", R"(#putdevice {"coverpct":"false"})"}));
         QCOMPARE(tool.log.toBytes(),
                  tool.opening() + "> download...\r\n" + tool.opening() + "upload complete: 0 rows\r\n");
+        QCOMPARE(tool.outcomes(), (Outcomes{Outcome::Failed, Outcome::Completed}));
         QTRY_COMPARE(peer.disconnects, 2);
     }
 };

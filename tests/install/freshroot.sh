@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a fresh Debian 12 root made by debootstrap (minbase, from Debian's
 # mirror), lets apt inside a chroot fetch its dependencies (without recommended packages, so the package's
-# own Depends must suffice), and runs the installed programs there, offscreen. Needs root and the mirror.
+# own Depends must suffice), and runs the installed programs there: the window offscreen, a command with
+# no display at all. Needs root and the mirror.
 #
 #   freshroot.sh <folder holding ponteva_*.deb> <scratch folder>
 #
@@ -144,12 +145,25 @@ for _ in $(seq 100); do
 done
 cat "$root/tmp/sim.out"
 grep -q '^pontebox-sim ready udp=127.0.0.1:' "$root/tmp/sim.out"
+port=$(sed -n 's/^pontebox-sim ready udp=127\.0\.0\.1:\([0-9]*\).*/\1/p' "$root/tmp/sim.out")
+
+step "ponteva query against it from the command line, with no display and no platform variable"
+in_root ponteva query --udp 127.0.0.1 --udp-port "$port" --local-port 0 --settings /tmp/cli.ini \
+  >"$root/tmp/query.out" 2>"$root/tmp/query.err" || {
+  cat "$root/tmp/query.out" "$root/tmp/query.err" >&2
+  exit 1
+}
+cat "$root/tmp/query.out"
+grep -qx 'firmware: KNX 2.1' "$root/tmp/query.out"
+grep -qx 'bus: KNX' "$root/tmp/query.out"
+grep -qx 'UDP CHANNEL CLOSED' "$root/tmp/query.err"
 pkill -TERM -P "$sim" 2>/dev/null || kill -TERM "$sim"
 wait "$sim"
 
 in_root apt-get autoclean -qq
 for file in /usr/share/applications/ponteva.desktop /usr/share/icons/hicolor/scalable/apps/ponteva.svg \
-  /usr/share/man/man1/ponteva.1.gz /usr/share/man/man1/pontebox-sim.1.gz; do
+  /usr/share/man/man1/ponteva.1.gz /usr/share/man/man1/pontebox-sim.1.gz \
+  /usr/share/bash-completion/completions/ponteva; do
   [[ -s $root$file ]] || { echo "missing: $file" >&2; exit 1; }
 done
 INSIDE

@@ -68,6 +68,11 @@ private slots:
                                "firmware after the update: " + result + "\r\n"),
                  text.right(400).constData());
         QVERIFY(rig.gateway.received().endsWith(QByteArray::fromHex("030A0780") + "@q"));
+        // What the command line tells its caller: the version, none, or no answer at all.
+        std::optional<QByteArray> versionAfter;
+        if (!reply.isEmpty())
+            versionAfter = reply.startsWith("qk") ? reply.mid(2) : QByteArray();
+        QVERIFY(update.versionAfter() == versionAfter);
         QVERIFY(!update.busy());
         QCOMPARE(rig.frontend.caption, QStringLiteral("Ponteva"));
         QCOMPARE(rig.state.busMode, BusMode::Unknown);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 using Kind = FakeGateway::Kind;
+using Opening = SessionControl::Opening;
 
 namespace {
 
@@ -80,7 +81,7 @@ private slots:
 
         SessionRig rig(kind);
         rig.answerOpening("qkKNX 2.1", replies);
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), opened ? Opening::Opened : Opening::Refused);
 
         QCOMPARE(rig.log.toBytes(), opening(rig) + knxProbe + steps + (opened ? "" : closing(rig)));
         QCOMPARE(rig.gateway.received(), "@q" + sent);
@@ -164,7 +165,7 @@ private slots:
     {
         QFETCH(Kind, kind);
         SessionRig rig(kind);
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), Opening::NotReached);
         QCOMPARE(rig.log.toBytes(),
                  opening(rig) + "response: \r\n" + failed + rig.silenceLine() + closing(rig));
         QCOMPARE(rig.gateway.received(), QByteArray("@q"));
@@ -217,7 +218,7 @@ private slots:
         rig.core.activity().become(activity);
         rig.state.linkMode = linkMode;
         rig.loop.start();
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), Opening::NotStarted);
         QCOMPARE(rig.session.queryClicked(), 1);
         if (activity != Activity::Monitor)
             rig.monitor.serMonitorClicked();
@@ -237,12 +238,12 @@ private slots:
         int entered = 0;
         QTimer::singleShot(800, &rig.gateway, [&] {
             ++entered;
-            rig.session.openClicked();
+            QCOMPARE(rig.session.openClicked(), Opening::NotStarted);
             rig.session.queryClicked();
             rig.session.closeClicked();
             rig.monitor.serMonitorClicked();
         });
-        rig.session.openClicked();
+        QCOMPARE(rig.session.openClicked(), Opening::Opened);
         QCOMPARE(entered, 1);
         QCOMPARE(rig.gateway.received(), QByteArray("@q@\x16@MX@F0@b@Y0@l"));
         QCOMPARE(rig.log.toBytes(),

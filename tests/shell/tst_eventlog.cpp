@@ -59,6 +59,22 @@ private slots:
         QCOMPARE(spy.count(), 3);
     }
 
+    // What listens to the log can tell a frame's line and the console's bytes from the tool's text.
+    void eachWriteSaysWhatItWas()
+    {
+        EventLog log;
+        QList<EventLog::Write> kinds;
+        connect(&log, &EventLog::appended, this, [&] { kinds.append(log.lastWrite()); });
+        log.LogPrintContSer("@MA");
+        log.LogPrintConsole("> ");
+        log.LogPrintHex(QByteArray("\xBC\x11"));
+        log.LogPrint("END");
+        log.LogPrintConsole("");
+        using W = EventLog::Write;
+        QCOMPARE(kinds, (QList<W>{W::Text, W::Console, W::Hex, W::Text}));
+        QCOMPARE(log.lastWrite(), W::Text);
+    }
+
     void coloursStayWithTheirPieces()
     {
         EventLog log;

@@ -7,8 +7,8 @@
 enum class Folder { Firmware, Data, Log, Capture, Pdf, Names };
 
 // What the tool keeps between runs, typed, in the per-user store (application "Ponteva", section
-// "InitValues", one text value a key). Every value is written as soon as it is set. The keys and their
-// texts live in settings.cpp alone. Tests hand in a file of their own.
+// "InitValues", one text value a key). Every value is written as soon as it is set; one set as it is stored
+// writes nothing. The keys and their texts live in settings.cpp alone. Tests hand in a file of their own.
 class Settings
 {
 public:

@@ -118,7 +118,12 @@ QString Settings::value(const QString &key) const
 void Settings::setValue(const QString &key, const QString &value)
 {
     m_store.beginGroup(QLatin1String(group));
-    m_store.setValue(key, value);
+    // Each write replaces the file and waits for the disk; the window stores its address again at every
+    // start, mostly unchanged.
+    const bool unchanged = m_store.contains(key) && m_store.value(key).toString() == value;
+    if (!unchanged)
+        m_store.setValue(key, value);
     m_store.endGroup();
-    m_store.sync();
+    if (!unchanged)
+        m_store.sync();
 }
