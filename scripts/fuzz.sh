@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the telegram decoders, the configuration link's records, the data-file reader,
-# the Intel HEX conversion, the bus capture reader and its replay, the receive loop's framing) with clang,
-# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ (or $PONTEVA_FUZZ_BUILD_DIR) and
-# runs each for the given number of seconds (default 60), all at once, one worker each. The committed corpus
-# seeds a working corpus under the build folder; new inputs go there, crashing ones to
-# build-fuzz/artifacts/<target>/.
+# a project's lists of names, the Intel HEX conversion, the bus capture reader and its replay, the receive
+# loop's framing) with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ (or
+# $PONTEVA_FUZZ_BUILD_DIR) and runs each for the given number of seconds (default 60), all at once, one
+# worker each. The committed corpus seeds a working corpus under the build folder; new inputs go there,
+# crashing ones to build-fuzz/artifacts/<target>/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PONTEVA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
-targets=(fuzz_scs_decoder fuzz_knx_decoder fuzz_config_records fuzz_data_file fuzz_intel_hex fuzz_capture_reader
-  fuzz_receive_framing)
+targets=(fuzz_scs_decoder fuzz_knx_decoder fuzz_config_records fuzz_data_file fuzz_name_list fuzz_intel_hex
+  fuzz_capture_reader fuzz_receive_framing)
 
 # The fuzz tool-chain is not needed to build or test, so it is installed here, not by every command.
 "$root/scripts/install-deps.sh" clang libclang-rt-14-dev

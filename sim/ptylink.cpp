@@ -2,6 +2,7 @@
 
 #include "simlog.h"
 #include "simoptions.h"
+#include "terminalecho.h"
 #include "transcript.h"
 
 #include <QFile>
@@ -21,7 +22,10 @@ constexpr int ReadChunk = 4096;
 constexpr std::chrono::milliseconds RetryAfter{50};
 // How often bytes on the wire are handed on: about a dozen bytes at 115200 baud.
 constexpr std::chrono::milliseconds WireTick{1};
-const qint64 GatewayByteNs = WireQueue::nsPerByte(LineSettings::gateway().baud, LineSettings::gateway().frameBits());
+static_assert(std::chrono::nanoseconds(WireTick).count() == ArrivalClock::BeatNs,
+              "the wire's tick is the heartbeat");
+const qint64 GatewayByteNs =
+    WireQueue::nsPerByte(LineSettings::gateway().baud, LineSettings::gateway().frameBits());
 
 QString systemError(const char *what)
 {
@@ -76,10 +80,13 @@ void PtyLink::destroyTerminal()
     m_toolOpens = 0;
     m_pending.clear();
     m_wireTimer.stop();
+    m_arrival.stop();
     m_toToolWire.clear();
     m_toGatewayWire.clear();
     m_dropping = false;
     m_reportedLine.reset();
+    m_toolSeenRaw = false;
+    m_recentToTool.clear();
 }
 
 bool PtyLink::open(QString *error)
@@ -217,6 +224,11 @@ void PtyLink::readOpenCloseEvents()
                     m_log.info(QStringLiteral("pty: port opened"));
                     m_transcript.note(Name, QStringLiteral("port opened"));
                     m_reportedLine.reset();
+                    m_toolSeenRaw = false;
+                    if (m_options.wireTime) {
+                        m_arrival.start(nowNs());
+                        startWire();
+                    }
                 }
             } else if ((event->mask & IN_CLOSE) && m_toolOpens > 0 && --m_toolOpens == 0) {
                 // What the tool wrote before it closed the port was in its UART before the close: the peer
@@ -224,18 +236,22 @@ void PtyLink::readOpenCloseEvents()
                 // rest crosses at the settings the close restored.
                 while (readToolBytes(true)) {
                 }
-                toGateway(m_toGatewayWire.take(nowNs(), WireQueue::nsPerByte(m_toolSending.baud,
-                                                                             m_toolSending.frameBits())),
+                toGateway(m_toGatewayWire.take(
+                              nowNs(), WireQueue::nsPerByte(m_toolSending.baud, m_toolSending.frameBits())),
                           m_toolSending);
                 if (!m_toGatewayWire.isEmpty()) {
                     const auto restored = toolLine(false);
                     const QByteArray rest = m_toGatewayWire.takeAll();
-                    m_transcript.note(Name, QStringLiteral("%1 byte(s) still on the wire at the close cross at %2")
-                                                .arg(rest.size())
-                                                .arg(restored ? restored->sending.text() : QStringLiteral("?")));
+                    m_transcript.note(Name,
+                                      QStringLiteral("%1 byte(s) still on the wire at the close cross at %2")
+                                          .arg(rest.size())
+                                          .arg(restored ? restored->sending.text() : QStringLiteral("?")));
                     toGateway(rest, restored ? restored->sending : m_toolSending);
                 }
                 m_toToolWire.clear();
+                m_arrival.stop();
+                m_toolSeenRaw = false;
+                m_recentToTool.clear();
                 // Nobody reads the line any more: what waits unread is stale, and the peer starts afresh
                 // (unless sticky: the gateway cannot tell, and goes on).
                 m_transcript.note(Name, QStringLiteral("port closed"));
@@ -261,6 +277,8 @@ std::optional<ToolLine> PtyLink::toolLine(bool report)
         m_log.error(QStringLiteral("pty: cannot read the line settings: %1").arg(why));
         return std::nullopt;
     }
+    if (m_toolOpens > 0 && line->processing.isEmpty())
+        m_toolSeenRaw = true;
     if (!report)
         return line;
     const QStringList breaches = line->breaches();
@@ -293,8 +311,16 @@ bool PtyLink::readToolBytes(bool portClosed)
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
     if (n > 0) {
         const QByteArray bytes(buffer, n);
+        const bool closing = echoesAgain();
+        if (closing && couldBeEcho(bytes, m_recentToTool)) {
+            m_transcript.note(Name, QStringLiteral("%1 byte(s) of the terminal's echo as the port closes: %2")
+                                        .arg(n)
+                                        .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())));
+            return true;
+        }
         m_transcript.record(Name, Transcript::Direction::Received, bytes);
-        const auto line = portClosed ? std::nullopt : toolLine(true);
+        // Bytes read as the port closes were written before, at the settings seen last.
+        const auto line = portClosed || closing ? std::nullopt : toolLine(true);
         if (line)
             m_toolSending = line->sending;
         if (!m_options.lenient && m_toolSending.rtsCts) {
@@ -302,7 +328,7 @@ bool PtyLink::readToolBytes(bool portClosed)
             return true;
         }
         if (m_options.wireTime) {
-            m_toGatewayWire.push(bytes, nowNs());
+            m_toGatewayWire.push(bytes, m_arrival.arrival(nowNs()));
             startWire();
         } else {
             toGateway(bytes, m_toolSending);
@@ -316,6 +342,14 @@ bool PtyLink::readToolBytes(bool portClosed)
     m_readNotifier->setEnabled(false);
     m_retry.start(RetryAfter);
     return false;
+}
+
+bool PtyLink::echoesAgain()
+{
+    if (!m_toolSeenRaw)
+        return false;
+    const auto line = toolLine(false);
+    return line && line->processing.contains(QLatin1String("echo"));
 }
 
 void PtyLink::writeOut(const QByteArray &gatewayBytes)
@@ -356,6 +390,13 @@ void PtyLink::toTool(QByteArray bytes)
     if (bytes.isEmpty())
         return;
     const auto line = toolLine(false);
+    // A side seen raw that echoes again is being closed: the close restores the settings after boot before
+    // the close itself shows. What reached it now would come back as the tool's bytes, which a port being
+    // closed never sends.
+    if (line && m_toolSeenRaw && line->processing.contains(QLatin1String("echo"))) {
+        m_transcript.note(Name, QStringLiteral("dropped %1 byte(s), port closing").arg(bytes.size()));
+        return;
+    }
     if (line && !m_options.lenient && !(line->receiving == LineSettings::gateway())) {
         bytes = SerialLine::transfer(bytes, LineSettings::gateway(), line->receiving);
         m_transcript.note(Name, QStringLiteral("the tool reads %1 byte(s): %2")
@@ -387,18 +428,25 @@ void PtyLink::startWire()
         m_wireTimer.start();
 }
 
-// Hands on what has crossed the wire since the last tick, each direction at its rate now.
+// Hands on what has crossed the wire since the last tick. The tool's bytes crossed at its settings as last
+// seen: a change seen now may have come at any moment since the last look, and a wire is not stricter than
+// that; what is still on the wire crosses at the new settings.
 void PtyLink::moveWire()
 {
     const qint64 now = nowNs();
+    m_arrival.beat(now);
+    // A close first: once the tool has closed, its side echoes what reaches it, as the settings restored
+    // by the close are a port's after boot, and the echo would seem to come from the tool.
+    readOpenCloseEvents();
     if (!m_toGatewayWire.isEmpty()) {
+        toGateway(
+            m_toGatewayWire.take(now, WireQueue::nsPerByte(m_toolSending.baud, m_toolSending.frameBits())),
+            m_toolSending);
         if (const auto line = toolLine(false))
             m_toolSending = line->sending;
-        toGateway(m_toGatewayWire.take(now, WireQueue::nsPerByte(m_toolSending.baud, m_toolSending.frameBits())),
-                  m_toolSending);
     }
     toTool(m_toToolWire.take(now, GatewayByteNs));
-    if (m_toToolWire.isEmpty() && m_toGatewayWire.isEmpty())
+    if (m_toToolWire.isEmpty() && m_toGatewayWire.isEmpty() && !m_arrival.beating())
         m_wireTimer.stop();
 }
 
@@ -407,6 +455,9 @@ void PtyLink::flushPending()
     while (!m_pending.isEmpty() && present()) {
         const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
         if (n > 0) {
+            m_recentToTool.append(m_pending.constData(), n);
+            if (m_recentToTool.size() > MaxUnread)
+                m_recentToTool.remove(0, m_recentToTool.size() - MaxUnread);
             m_pending.remove(0, n);
             continue;
         }

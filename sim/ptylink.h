@@ -1,5 +1,6 @@
 #pragma once
 
+#include "arrivalclock.h"
 #include "peersession.h"
 #include "ptytermios.h"
 #include "wirequeue.h"
@@ -67,6 +68,10 @@ private:
     // One chunk of what the tool wrote, handed to the current peer; false when nothing was there. Once the
     // port is closed, what is left was written at the settings before the close.
     bool readToolBytes(bool portClosed = false);
+    // Whether the tool's side, seen raw since it opened, echoes again: its close has restored the settings
+    // after boot, and the close itself may not show yet. Until it does, what the tool wrote before comes at
+    // the settings seen last, and the terminal echoes what still reaches it: bytes the tool never sent.
+    bool echoesAgain();
     void readOpenCloseEvents();
     void newPeer();
     void writeOut(const QByteArray &bytes);
@@ -100,10 +105,13 @@ private:
     QByteArray m_pending; // accepted for sending, not yet taken by the terminal
     bool m_dropping = false;
     std::optional<ToolLine> m_reportedLine; // the last wrong settings reported
+    bool m_toolSeenRaw = false;             // the tool's side was raw at some look since it opened
+    QByteArray m_recentToTool;              // the last bytes that went into the terminal, for its echo
     QTimer m_retry;
     QElapsedTimer m_clock;
     QTimer m_wireTimer;
     WireQueue m_toToolWire;
     WireQueue m_toGatewayWire;
+    ArrivalClock m_arrival;     // beats on the wire's tick while the tool has the port open
     LineSettings m_toolSending; // the tool's side as last seen while its bytes crossed
 };

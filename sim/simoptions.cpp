@@ -252,21 +252,21 @@ const QList<OptionRow> &optionTable()
          endpoint(&SimOptions::tcp)},
         {"links", "no-tcp", nullptr, "no TCP server", flag([](SimOptions &o) { o.tcpEnabled = false; })},
         {"links", "pty", "PATH",
-         "serial link: a pseudo-terminal (see Serial line) with a symlink to it at PATH (an old symlink there "
-         "is replaced; it is removed on exit). Point a COM port of the tool at PATH. It stays usable while "
-         "the tool closes and reopens it, and keeps its settings from one open to the next.",
+         "serial link: a pseudo-terminal (see Serial line) with a symlink to it at PATH (an old symlink "
+         "there is replaced; it is removed on exit). Point a COM port of the tool at PATH. It stays usable "
+         "while the tool closes and reopens it, and keeps its settings from one open to the next.",
          [](SimOptions &o, const QString &value) {
              if (value.isEmpty())
                  return QStringLiteral("wants a path");
              o.ptyPath = value;
              return QString();
          }},
-        {"links", "boot-pty", nullptr,
-         "the pseudo-terminal starts as a serial port after boot, not raw at 115200 8N1 (see Serial line)",
-         flag([](SimOptions &o) { o.rawPty = false; })},
-        {"links", "wire-time", nullptr,
-         "bytes cross the serial line at its rate, not at once (see Serial line)",
-         flag([](SimOptions &o) { o.wireTime = true; })},
+        {"links", "raw-pty", nullptr,
+         "the pseudo-terminal starts raw at 115200 8N1, not as a serial port after boot (see Serial line)",
+         flag([](SimOptions &o) { o.rawPty = true; })},
+        {"links", "no-wire-time", nullptr,
+         "bytes cross the serial line at once, not at its rate (see Serial line)",
+         flag([](SimOptions &o) { o.wireTime = false; })},
 
         {"gateway", "bus", "knx|scs", "the bus it serves (default knx)",
          [](SimOptions &o, const QString &value) {
@@ -309,8 +309,8 @@ const QList<OptionRow> &optionTable()
              return QString();
          }},
         {"gateway", "seed", "N",
-         "seed of the traffic and of the firmware replies (default 1): a seed gives the same telegrams in the "
-         "same order every time",
+         "seed of the traffic and of the firmware replies (default 1): a seed gives the same telegrams in "
+         "the same order every time",
          number(0, 0xFFFFFFFFll, [](SimOptions &o, long long v) { o.seed = quint32(v); })},
         {"gateway", "firmware-out", "FILE", "where a received firmware image is written (default: nowhere)",
          [](SimOptions &o, const QString &value) {
@@ -332,12 +332,13 @@ const QList<OptionRow> &optionTable()
          number(0, 10000, [](SimOptions &o, long long v) { o.tcpGap = std::chrono::milliseconds(v); })},
         {"gateway", "lenient", nullptr,
          "forgive what breaks the protocol, as far as the gateway can make sense of it: any line settings "
-         "work, stray bytes are skipped, \"@F1\" and the like are acknowledged, TCP messages are found in the "
-         "stream (glued, split, terminated, keys in any order). Breaches are still reported as protocol "
+         "work, stray bytes are skipped, \"@F1\" and the like are acknowledged, TCP messages are found in "
+         "the stream (glued, split, terminated, keys in any order). Breaches are still reported as protocol "
          "errors.",
          flag([](SimOptions &o) { o.lenient = true; })},
         {"gateway", "resync-pause", "MS",
-         "the silence after which a command reader thrown off by a protocol error starts afresh (default 200)",
+         "the silence after which a command reader thrown off by a protocol error starts "
+         "afresh (default 200)",
          number(1, 60000, [](SimOptions &o, long long v) { o.resyncPause = std::chrono::milliseconds(v); })},
         {"gateway", "control", nullptr, "take control commands on stdin (see Control)",
          flag([](SimOptions &o) { o.control = true; })},
@@ -377,24 +378,25 @@ const QList<OptionRow> &optionTable()
         {"harsh", "silent-update-start", nullptr, "no reply to \"@\" 17 (update mode starts all the same)",
          flag([](SimOptions &o) { o.faults.silentUpdateStart = true; })},
         {"harsh", "glue-frames", "EVERY",
-         "every EVERY-th telegram frame waits and leaves in one datagram or write with whatever follows it (a "
-         "frame or a reply); alone after 250 ms without one. Its garbage waits with it; of a split frame the "
-         "second piece waits, once its pause is over.",
+         "every EVERY-th telegram frame waits and leaves in one datagram or write with whatever follows it "
+         "(a frame or a reply); alone after 250 ms without one. Its garbage waits with it; of a split frame "
+         "the second piece waits, once its pause is over.",
          number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.glueEvery = int(v); })},
         {"harsh", "split-frames", "EVERY",
-         "every EVERY-th telegram frame leaves in two datagrams or writes, the length byte and the first half "
-         "of the telegram, then the rest",
+         "every EVERY-th telegram frame leaves in two datagrams or writes, the length byte and the first "
+         "half of the telegram, then the rest",
          number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.splitEvery = int(v); })},
         {"harsh", "split-pause", "MS", "the pause between the two pieces of a split frame (default 20)",
-         number(0, 60000,
-                [](SimOptions &o, long long v) { o.faults.frames.splitPause = std::chrono::milliseconds(v); })},
+         number(
+             0, 60000,
+             [](SimOptions &o, long long v) { o.faults.frames.splitPause = std::chrono::milliseconds(v); })},
         {"harsh", "empty-frames", "EVERY",
-         "a frame with the length byte 0 (and nothing after it) follows every EVERY-th telegram frame, in the "
-         "same datagram or write",
+         "a frame with the length byte 0 (and nothing after it) follows every EVERY-th telegram frame, in "
+         "the same datagram or write",
          number(1, EveryMax, [](SimOptions &o, long long v) { o.faults.frames.emptyEvery = int(v); })},
         {"harsh", "tcp-stall", "N",
-         "on each TCP connection, send N messages (records, \"#eof\", replies) and then nothing more, keeping "
-         "the connection open",
+         "on each TCP connection, send N messages (records, \"#eof\", replies) and then nothing more, "
+         "keeping the connection open",
          number(0, EveryMax, [](SimOptions &o, long long v) { o.faults.tcpStallAfter = int(v); })},
 
         {"faults", "silent", nullptr, "send nothing at all on any link (what comes in is still recorded)",
@@ -403,8 +405,8 @@ const QList<OptionRow> &optionTable()
          "every reply leaves MS ms late (bus traffic is not delayed, but never overtakes a reply)",
          number(0, 60000, [](SimOptions &o, long long v) { o.faults.delay = std::chrono::milliseconds(v); })},
         {"faults", "refuse-command", "CMD",
-         "answer \"e\" to CMD: 0x16, MX, F0, b, Y0, l (the opening commands), MA (the monitor does not start) "
-         "or W (the telegram is not sent). Repeatable.",
+         "answer \"e\" to CMD: 0x16, MX, F0, b, Y0, l (the opening commands), MA (the monitor does not "
+         "start) or W (the telegram is not sent). Repeatable.",
          [](SimOptions &o, const QString &value) {
              const auto name = commandName(value);
              if (!name)
@@ -543,9 +545,9 @@ QString helpText()
 {
     QString options;
     for (const Section &section : sections())
-        options += QStringLiteral("\n%1\n%2%3")
-                       .arg(QLatin1String(section.title), optionLines(section.name),
-                            QLatin1String(section.after));
+        options +=
+            QStringLiteral("\n%1\n%2%3")
+                .arg(QLatin1String(section.title), optionLines(section.name), QLatin1String(section.after));
     return QStringLiteral(R"(Usage: pontebox-sim [options]
 
 Plays the Pontebox gateway (a KNX or SCS bus joined to a PC) on UDP, on its TCP configuration server and
@@ -556,7 +558,8 @@ It is as strict as a real gateway wherever the protocol is exact (the serial lin
 exact bytes, one TCP message per segment byte for byte) and reports every breach by the tool as a
 protocol error (below). Where the protocol leaves the gateway free it keeps a rule of its own (see
 Sessions), and the options under "Harsh gateway" choose harder ones that a gateway in the field may have.
-)") + options + QStringLiteral(R"(
+)") + options +
+           QStringLiteral(R"(
 Protocol errors:
   Every breach of the protocol by the tool is one line on stderr (also with --quiet),
       pontebox-sim SECONDS error: PEER: protocol error: WHAT
@@ -566,23 +569,26 @@ Protocol errors:
   "tcp HOST:PORT"). A tool that keeps the protocol causes none.
 
 Serial line:
-  The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. With
-  --boot-pty the pseudo-terminal starts as a port after boot: 9600 baud, line mode (canonical input, echo,
-  signal characters, CR/NL translation, output processing) and XON/XOFF, and a tool must set the line up
-  itself (else it starts raw at 115200 8N1). Settings stay from one open to the next, as a real port's do,
-  and a tool that restores them on close restores the port after boot. With --wire-time bytes cross at
-  the line's rate both ways (8N1 at 115200 baud: 86.8 us a byte, a 101-byte firmware block 8.8 ms),
-  each direction one byte after the other, and bytes still on the wire when the tool changes its
-  settings, or closes the port and so restores them, cross at the new settings, as a UART's output
-  buffer sends them: a tool that closes right after its last write garbles it. The tool's side of the
-  pseudo-terminal is read at every chunk in either direction; settings that differ are a protocol error
-  when the tool sends on them (once for each setting seen while the port is open) and, unless --lenient,
-  the bytes cross as a wire would carry them between two UARTs that disagree: at another
-  rate they arrive garbled both ways (bit by bit, the receiver sampling the middle of each of its own
-  bits), with RTS/CTS the tool's bytes never leave (the gateway does not raise CTS); XON/XOFF is done by
-  the tool's own terminal, which then swallows the bytes 11 and 13 of the traffic. Another number of stop
-  bits alone garbles nothing, as on a real line. A Linux pseudo-terminal always keeps 8 data bits and no
-  parity, whatever the tool asks, so those two cannot be checked here.
+  The gateway's UART runs at 115200 baud, 8 data bits, no parity, 1 stop bit, no flow control. The
+  pseudo-terminal starts as a port after boot: 9600 baud, line mode (canonical input, echo, signal
+  characters, CR/NL translation, output processing) and XON/XOFF, and a tool must set the line up itself
+  (--raw-pty: it starts raw at 115200 8N1). Settings stay from one open to the next, as a real port's do,
+  and a tool that restores them on close restores the port after boot. Bytes cross at the line's rate
+  both ways (8N1 at 115200 baud: 86.8 us a byte, a 101-byte firmware block 8.8 ms), each direction one
+  byte after the other, and bytes still on the wire when the tool changes its settings, or closes the
+  port and so restores them, cross at the new settings, as a UART's output buffer sends them: a tool
+  that closes right after its last write garbles it (--no-wire-time: bytes cross at once). A terminal
+  keeps no time of its bytes, so a byte counts as written up to 2 ms before the simulator read it
+  (earlier when its own loop was held up), and a change of settings as made when it was seen: within
+  that, the tool has the benefit of the doubt. The tool's side of the pseudo-terminal is read at every
+  chunk in either direction; settings that differ are a protocol error when the tool sends on them (once
+  for each setting seen while the port is open) and, unless --lenient, the bytes cross as a wire would
+  carry them between two UARTs that disagree: at another rate they arrive garbled both ways (bit by bit,
+  the receiver sampling the middle of each of its own bits), with RTS/CTS the tool's bytes never leave
+  (the gateway does not raise CTS); XON/XOFF is done by the tool's own terminal, which then swallows the
+  bytes 11 and 13 of the traffic. Another number of stop bits alone garbles nothing, as on a real line. A
+  Linux pseudo-terminal always keeps 8 data bits and no parity, whatever the tool asks, so those two
+  cannot be checked here.
 
 Commands on UDP and serial:
   "@q"                     -> "qk" and the version (or --q-reply)

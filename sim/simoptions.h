@@ -49,10 +49,10 @@ struct SimOptions
     Endpoint udp{QHostAddress(QHostAddress::LocalHost), 52056};
     bool tcpEnabled = true;
     Endpoint tcp{QHostAddress(QHostAddress::LocalHost), 5045};
-    QString ptyPath; // empty: no serial link
-    bool rawPty = true;    // the pty starts raw at the gateway's settings, not as a port after boot
-    bool wireTime = false; // bytes cross the serial line at its rate
-    double rate = 2; // telegrams per second
+    QString ptyPath;      // empty: no serial link
+    bool rawPty = false;  // the pty starts raw at the gateway's settings, not as a port after boot
+    bool wireTime = true; // bytes cross the serial line at its rate
+    double rate = 2;      // telegrams per second
     TrafficKind traffic = TrafficKind::Switching;
     quint32 seed = 1;
     QString installationFile;

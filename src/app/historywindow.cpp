@@ -24,7 +24,7 @@ HistoryWindow::HistoryWindow(const FrameJournal &journal, const LogText &log, Bu
       m_history(new DeviceHistory(journal, log, key, this)), m_table(new QTableView(this)),
       m_status(new QLabel(this))
 {
-    setObjectName(QStringLiteral("HistoryWindow"));
+    setObjectName(QStringLiteral("History"));
     setAttribute(Qt::WA_DeleteOnClose);
     const QString device = AddressPattern::of(key).text();
     setWindowTitle(name.trimmed().isEmpty()

@@ -2,7 +2,6 @@
 #include "cli.h"
 #include "commandline.h"
 #include "framefilter.h"
-#include "historywindow.h"
 #include "mainwindow.h"
 #include "prompts.h"
 #include "settings.h"
@@ -11,7 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPointer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -23,6 +23,14 @@ bool hasDisplay()
 {
     return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
            qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+void saveScreenshot(QWidget &window, const QString &file)
+{
+    if (window.grab().save(file))
+        std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(file));
+    else
+        std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(file));
 }
 
 } // namespace
@@ -60,7 +68,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Keep the settings in <file> instead of the user's store."), QStringLiteral("file"));
     const QCommandLineOption screenshotOption(
         QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the window to <file> before quitting."), QStringLiteral("file"));
+        QStringLiteral(
+            "Save a picture of the window to <file> before quitting, and of each other window "
+            "open then beside it (<file> with the window's name added, e.g. ponteva-BusLoad.png)."),
+        QStringLiteral("file"));
     const QCommandLineOption quitOption(
         QStringLiteral("quit-after"), QStringLiteral("Quit after <seconds> (default: 5 without a display)."),
         QStringLiteral("seconds"));
@@ -80,13 +91,8 @@ int main(int argc, char *argv[])
         QStringLiteral("history"),
         QStringLiteral("Open the history of the device <line/address> once the window is up (e.g. 0B/13)."),
         QStringLiteral("line/address"));
-    const QCommandLineOption historyShotOption(
-        QStringLiteral("history-screenshot"),
-        QStringLiteral(
-            "Save a picture of the history window that --history opens to <file> before quitting."),
-        QStringLiteral("file"));
     parser.addOptions({settingsOption, screenshotOption, quitOption, printLogOption, clickOption,
-                       printToOption, historyOption, historyShotOption});
+                       printToOption, historyOption});
     parser.process(app);
     std::optional<BusKey> historyKey;
     if (parser.isSet(historyOption)) {
@@ -108,8 +114,7 @@ int main(int argc, char *argv[])
     window.show();
 
     const QStringList clicks = parser.values(clickOption);
-    QPointer<HistoryWindow> history;
-    QTimer::singleShot(500, &window, [&window, &history, clicks, historyKey] {
+    QTimer::singleShot(500, &window, [&window, clicks, historyKey] {
         for (const QString &name : clicks) {
             if (auto *button = window.findChild<QAbstractButton *>(name))
                 button->click();
@@ -119,25 +124,20 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "There is no button or menu entry %s\n", qPrintable(name));
         }
         if (historyKey)
-            history = window.openHistory(*historyKey);
+            window.openHistory(*historyKey);
     });
 
     const QString screenshot = parser.value(screenshotOption);
-    const QString historyShot = parser.value(historyShotOption);
     const bool printLog = parser.isSet(printLogOption) || headless;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
         if (!screenshot.isEmpty()) {
-            if (window.grab().save(screenshot))
-                std::fprintf(stderr, "Screenshot saved to %s\n", qPrintable(screenshot));
-            else
-                std::fprintf(stderr, "Could not save the screenshot to %s\n", qPrintable(screenshot));
-        }
-        if (!historyShot.isEmpty()) {
-            if (history && history->grab().save(historyShot))
-                std::fprintf(stderr, "History screenshot saved to %s\n", qPrintable(historyShot));
-            else
-                std::fprintf(stderr, "Could not save the history screenshot to %s\n",
-                             qPrintable(historyShot));
+            saveScreenshot(window, screenshot);
+            const QFileInfo info(screenshot);
+            for (QWidget *other : QApplication::topLevelWidgets()) {
+                if (other != &window && other->isVisible() && !other->objectName().isEmpty())
+                    saveScreenshot(*other, info.dir().filePath(info.completeBaseName() + u'-' +
+                                                               other->objectName() + u'.' + info.suffix()));
+            }
         }
         if (printLog) {
             const QByteArray text = window.core().log().toBytes();

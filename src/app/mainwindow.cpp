@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "busloadwindow.h"
 #include "busstatusbar.h"
 #include "configmessages.h"
 #include "devicetablelayout.h"
@@ -279,6 +280,8 @@ void MainWindow::createMenus()
     };
     addEntry(file, "LoadDataMenu", QStringLiteral("&Load data"), [this] { m_dataFile.load(this); });
     addEntry(file, "SaveDataMenu", QStringLiteral("&Save data"), [this] { m_dataFile.save(this); });
+    addEntry(file, "ImportNamesMenu", QStringLiteral("&Import names..."),
+             [this] { m_nameImport.importClicked(this); });
     file->addSeparator();
     // The configuration link takes the gateway's address from the UDP box when an action starts.
     addEntry(file, "DownloadMenu", QStringLiteral("&Download data"), [this] {
@@ -365,10 +368,20 @@ void MainWindow::createLiveView()
     connect(&m_core.liveFeed(), &LiveFeed::rowsLit, m_highlighter, &RowHighlighter::rowLit);
     // A row's Line and Adrs are a group address on the bus the gateway serves or last reported.
     m_highlighter->setKnx([this] { return m_core.lastBus() == BusMode::Knx; });
+    m_highlighter->setReadings([this](int row) {
+        const DeviceTable &table = m_core.table();
+        return m_core.groupValues().rowLines(table.text(row, DeviceTable::Line),
+                                             table.text(row, DeviceTable::Adrs));
+    });
 
     m_statusBar = new BusStatusBar(*statusBar(), m_core);
     connect(&m_core, &Core::recordingChanged, m_statusBar, &BusStatusBar::refresh);
     statusBar()->setSizeGripEnabled(false);
+
+    QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("VIEW"));
+    QAction *busLoad = view->addAction(QStringLiteral("&Bus load"));
+    busLoad->setObjectName(QStringLiteral("BusLoadMenu"));
+    connect(busLoad, &QAction::triggered, this, &MainWindow::showBusLoad);
 
     QMenu *comm = menuBar()->findChild<QMenu *>(QStringLiteral("Comm"));
     comm->addSeparator();
@@ -486,6 +499,15 @@ void MainWindow::showUserGuide()
         return;
     }
     m_prompts.showDocument(this, QStringLiteral("Ponteva user guide"), guide);
+}
+
+void MainWindow::showBusLoad()
+{
+    if (!m_busLoad)
+        m_busLoad = new BusLoadWindow(m_core.busLoad(), this);
+    m_busLoad->show();
+    m_busLoad->raise();
+    m_busLoad->activateWindow();
 }
 
 void MainWindow::setReconnect(bool on)

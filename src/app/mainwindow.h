@@ -5,11 +5,13 @@
 #include "datafileactions.h"
 #include "frontend.h"
 #include "logfilter.h"
+#include "nameimportactions.h"
 #include "printrun.h"
 #include "telegramactions.h"
 
 #include <QMainWindow>
 
+class BusLoadWindow;
 class BusStatusBar;
 class FilterBar;
 class FindBar;
@@ -67,6 +69,8 @@ public:
     void setReconnect(bool on);
 
     BusStatusBar *busStatusBar() { return m_statusBar; }
+    // View > "Bus load": the chart's window, made the first time.
+    void showBusLoad();
 
     // A device's history in a window of its own; the one open comes to the front.
     HistoryWindow *openHistory(BusKey key);
@@ -116,6 +120,7 @@ private:
     DataFileActions m_dataFile{m_settings, m_prompts, m_core.table(), m_core.log()};
     PrintRun m_printRun{m_settings, m_prompts};
     BusCaptureActions m_busCapture{m_settings, m_prompts, m_core};
+    NameImportActions m_nameImport{m_settings, m_prompts, m_core};
     LogFilter m_logFilter{m_core.journal()};
     TelegramActions m_telegrams{m_settings, m_prompts, m_core, m_logFilter};
 
@@ -140,6 +145,7 @@ private:
     BusStatusBar *m_statusBar = nullptr;
     FirmwareProgress *m_firmwareProgress = nullptr;
     FirmwareActions *m_firmwareActions = nullptr;
+    BusLoadWindow *m_busLoad = nullptr;
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;

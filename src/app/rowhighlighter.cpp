@@ -101,6 +101,8 @@ QString RowHighlighter::toolTip(int row) const
         if (const auto address =
                 knxGroupAddress(m_table.text(row, DeviceTable::Line), m_table.text(row, DeviceTable::Adrs)))
             lines.append(QStringLiteral("group address ") + *address);
+        if (m_readings)
+            lines += m_readings(row);
     }
     if (const QString activity = m_activity.toolTip(row); !activity.isEmpty())
         lines.append(activity);

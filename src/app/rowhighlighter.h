@@ -13,7 +13,8 @@ class RowActivity;
 
 // Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
-// count and the time of its last telegram, and on a KNX bus the row's group address. The fade is repainted
+// count and the time of its last telegram, and on a KNX bus the row's group address and what its addresses
+// last said. The fade is repainted
 // every RepaintInterval while a row glows, whatever the rate of telegrams, and only over the rows that glow.
 class RowHighlighter : public QStyledItemDelegate
 {
@@ -30,6 +31,8 @@ public:
 
     // Whether the rows are KNX devices, whose Line and Adrs are a group address.
     void setKnx(std::function<bool()> knx) { m_knx = std::move(knx); }
+    // What a KNX row's group addresses last said, a line each, for its tooltip.
+    void setReadings(std::function<QStringList(int row)> readings) { m_readings = std::move(readings); }
     QString toolTip(int row) const;
 
     // A row was lit: the fade starts being repainted.
@@ -57,4 +60,5 @@ private:
     QTimer m_repaint;
     QList<int> m_painted; // rows that glowed at the last repaint, model rows
     std::function<bool()> m_knx;
+    std::function<QStringList(int row)> m_readings;
 };

@@ -127,7 +127,7 @@ void CaptureReplay::replayFrame(const CaptureFrame &frame)
     }
     HandledFrame handled =
         handleSessionFrame(frame.payload, frame.payload.size(), frame.busMode, m_log, m_table, m_rowTlg);
-    handled.recordedAt = frame.time;
+    handled.recorded = frame.time;
     handled.recordedLink = frame.link;
     ++m_frames;
     emit frameReplayed(handled);

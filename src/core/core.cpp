@@ -32,10 +32,14 @@ Core::Core(Frontend &frontend, const Options &options)
     // recorded.
     m_feed.setRecorder([this](const HandledFrame &frame) { recordFrame(frame); });
     connect(&m_replay, &CaptureReplay::frameReplayed, &m_feed, &LiveFeed::replayedFrame);
-    // The journal keeps a live frame with the time it came and the link chosen, a replayed one as recorded.
+    // The frame goes on to the bus load's series, the group values and the journal of the run's frames; the
+    // journal keeps a live frame with the time it came and the link chosen, a replayed one as recorded.
     connect(&m_feed, &LiveFeed::frameShown, this, [this](const HandledFrame &frame) {
-        if (frame.recordedAt.isValid())
-            m_journal.add(frame, frame.recordedAt, frame.recordedLink);
+        m_busLoad.frame(frame);
+        if (frame.busMode == BusMode::Knx)
+            m_groupValues.knxFrame(frame.payload);
+        if (frame.recorded.isValid())
+            m_journal.add(frame, frame.recorded, frame.recordedLink);
         else
             m_journal.add(frame, m_clock.wallTime(), m_recorder.linkName());
     });
@@ -97,6 +101,9 @@ SessionControl::Opening Core::openChannel()
         return SessionControl::Opening::NotStarted;
     takeLink();
     m_health.reset();
+    // The load of a replay gives way to the bus's own.
+    if (m_busLoad.source() == BusLoadSeries::Source::Replay)
+        m_busLoad.restart(BusLoadSeries::Source::Live);
     return m_session.openClicked();
 }
 
@@ -200,6 +207,7 @@ std::optional<QString> Core::startReplay(const QString &path, ReplayPace pace)
         m_activity.end();
         return failure;
     }
+    m_busLoad.restart(BusLoadSeries::Source::Replay);
     return std::nullopt;
 }
 

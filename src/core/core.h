@@ -3,6 +3,7 @@
 #include "activitystate.h"
 #include "appstate.h"
 #include "bushealth.h"
+#include "busloadseries.h"
 #include "capturerecorder.h"
 #include "capturereplay.h"
 #include "configlink.h"
@@ -12,6 +13,7 @@
 #include "firmwareupdate.h"
 #include "framejournal.h"
 #include "gatewaylink.h"
+#include "groupvalues.h"
 #include "linkwatch.h"
 #include "liveclock.h"
 #include "livefeed.h"
@@ -35,8 +37,9 @@ class Frontend;
 //
 // The road of a telegram: the link (serial or UDP) fills its receive buffer; the receive loop's tick takes
 // a frame, logs it and hands it to the decoder of the bus, which writes the device table and the telegram
-// store; the live feed takes what the decoder found to the bus health, the row activity, the journal of
-// the run's frames and the recorder.
+// store; the live feed takes what the decoder found to the bus health, the row activity and the recorder,
+// and the frame to the bus load's series, to the group values that the rows' tooltips read and to the
+// journal of the run's frames.
 // A replayed capture takes the same road from the replay. A click on a command cell goes the other way:
 // the device commands send the row's learned telegram over the link.
 //
@@ -130,6 +133,9 @@ public:
     BusHealth &busHealth() { return m_health; }
     const BusHealth &busHealth() const { return m_health; }
     RowActivity &rowActivity() { return m_rowActivity; }
+    const BusLoadSeries &busLoad() const { return m_busLoad; }
+    GroupValues &groupValues() { return m_groupValues; }
+    const GroupValues &groupValues() const { return m_groupValues; }
     LiveFeed &liveFeed() { return m_feed; }
     const FrameJournal &journal() const { return m_journal; }
     LinkWatch &linkWatch() { return m_watch; }
@@ -161,6 +167,8 @@ private:
     LiveClock m_clock;
     BusHealth m_health{m_clock};
     RowActivity m_rowActivity{m_clock};
+    BusLoadSeries m_busLoad{m_clock};
+    GroupValues m_groupValues;
     LiveFeed m_feed;
     FrameJournal m_journal;
     LinkWatch m_watch;

@@ -76,6 +76,29 @@ QByteArray Channel::ReadReply(qint64 length, int timeout)
     return split.reply;
 }
 
+QByteArray Channel::ReadReplyAfterFrames(qint64 length, int timeout)
+{
+    const Busy busy(m_link);
+    QByteArray &buffer = m_link.SerBuffer;
+    const QDeadlineTimer deadline(WaitUnit * std::max(timeout, 0));
+    GatewayReply::Ahead ahead;
+    for (;;) {
+        const bool brought = poll();
+        ahead = GatewayReply::framesAhead(buffer);
+        if ((ahead.replyFollows && buffer.size() - ahead.frames >= length) || deadline.hasExpired())
+            break;
+        if (!brought)
+            LinkWait::untilSignal(this, &Channel::arrived, deadline);
+    }
+    if (!ahead.replyFollows)
+        return {};
+    const QByteArray reply = buffer.mid(ahead.frames, length);
+    buffer.remove(ahead.frames, reply.size());
+    if (buffer.isEmpty())
+        m_link.dropping = false;
+    return reply;
+}
+
 void Channel::Flush()
 {
     const Busy busy(m_link);

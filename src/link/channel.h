@@ -64,6 +64,11 @@ public:
     // A reply read as ReadWait reads it, ended by GatewayReply's rule: the frames that followed it in the
     // wait go back to the front of SerBuffer, to be read as frames.
     QByteArray ReadReply(qint64 length, int timeout);
+    // A reply of at most `length` bytes that frames may come ahead of (GatewayReply::framesAhead): they stay
+    // at the front of SerBuffer, in order, to be read as frames, and the reply is what follows them. Polls
+    // as ReadWait does, until `length` bytes of the reply are there or `timeout` wait units have passed; an
+    // empty reply when only frames, or nothing, came.
+    QByteArray ReadReplyAfterFrames(qint64 length, int timeout);
     // Discards everything received so far, logging what SerBuffer (with the channel's queue) held.
     void Flush();
     // The line logged when the gateway did not answer at all: which channel was asked and what to check.

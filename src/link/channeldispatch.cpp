@@ -42,6 +42,11 @@ QByteArray ChannelDispatch::ReadReply(qint64 length, int timeout)
     return chosen().ReadReply(length, timeout);
 }
 
+QByteArray ChannelDispatch::ReadReplyAfterFrames(qint64 length, int timeout)
+{
+    return chosen().ReadReplyAfterFrames(length, timeout);
+}
+
 void ChannelDispatch::Flush()
 {
     chosen().Flush();

@@ -26,6 +26,9 @@ public:
     QByteArray ReadNoWait(qint64 length);
     // A reply, the frames after it left for the receive loop (Channel::ReadReply).
     QByteArray ReadReply(qint64 length, int timeout);
+    // A reply behind the frames that came ahead of it, left for the receive loop
+    // (Channel::ReadReplyAfterFrames).
+    QByteArray ReadReplyAfterFrames(qint64 length, int timeout);
     void Flush();
 
 private:

@@ -21,4 +21,19 @@ struct Split
 
 Split split(QByteArrayView wait);
 
+// Frames that the gateway forwarded ahead of a reply within its wait, as it may between the frames handled
+// before a command and the command's reply. A frame begins with its length byte, and every frame of the
+// bus is shorter than 32 bytes, so that byte is below 0x20; no reply begins with such a byte. The frames
+// ahead are the whole ones at the front, up to the first byte of 0x20 or more: the reply's.
+struct Ahead
+{
+    qsizetype frames = 0;      // the bytes of those frames
+    bool replyFollows = false; // false while the wait ends with them, or within a frame
+};
+
+// Bytes below this begin a frame; from it on, a reply.
+constexpr quint8 ReplyStart = 0x20;
+
+Ahead framesAhead(QByteArrayView wait);
+
 } // namespace GatewayReply

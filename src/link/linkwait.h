@@ -30,6 +30,12 @@ void untilSignal(const Sender *sender, Signal signal, const QDeadlineTimer &dead
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Only the deadline ends it.
+inline void until(const QDeadlineTimer &deadline)
+{
+    untilSignal(static_cast<QObject *>(nullptr), &QObject::destroyed, deadline);
+}
+
 // One pass of the event loop without user input.
 void eventPass();
 

@@ -85,8 +85,11 @@ ModComm::ModComm(QObject *parent) : QObject(parent)
 {
     for (qint16 port = FirstPort; port <= LastPort; ++port) {
         m_devicePaths[port - 1] = defaultDevicePath(port);
-        connect(&commPorts[port - 1].handle, &QSerialPort::readyRead, this,
-                [this, port] { emit dataArrived(port); });
+        CommPortEntry &e = commPorts[port - 1];
+        connect(&e.handle, &QSerialPort::readyRead, this, [this, port] { emit dataArrived(port); });
+        // Every hand-over to the driver, from a write's own wait or any later turn of the event loop.
+        connect(&e.handle, &QSerialPort::bytesWritten, this,
+                [&e](qint64 count) { e.lineTime.wrote(count, e.lineSettings, LineTime::Clock::now()); });
     }
 }
 
@@ -252,6 +255,7 @@ qint32 ModComm::openDevice(qint16 port, const QString &name)
         return CommRecordError(QStringLiteral("CommOpen (CreateFile)"), code, text);
     }
     e->isOpen = true;
+    e->lineTime.reset();
     // A call the device refused during the open (modem lines of a pseudo-terminal) is no failure.
     handle.clearError();
 
@@ -319,7 +323,7 @@ qint32 ModComm::CommClose(qint16 port)
     QSerialPort &handle = e->handle;
     // Closing restores the port's earlier settings at once and drops what waits to be written: what was
     // written leaves first, at the speed it was written for.
-    drain(handle);
+    drain(*e);
     handle.clearError();
     handle.close();
     // QSerialPort lets go of the device even when restoring its settings failed; the entry follows it, or
@@ -330,8 +334,9 @@ qint32 ModComm::CommClose(qint16 port)
     return 0;
 }
 
-void ModComm::drain(QSerialPort &handle)
+void ModComm::drain(CommPortEntry &e)
 {
+    QSerialPort &handle = e.handle;
     const QDeadlineTimer deadline(DrainTimeout);
     // A device that is gone takes nothing more.
     const auto writing = [&handle] {
@@ -346,11 +351,18 @@ void ModComm::drain(QSerialPort &handle)
     const int fd = writing() ? int(handle.handle()) : -1;
     int queued = 0;
     while (fd >= 0 && ::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired())
-        LinkWait::untilSignal(static_cast<QSerialPort *>(nullptr), &QSerialPort::bytesWritten,
-                              QDeadlineTimer(std::chrono::milliseconds(1)));
+        LinkWait::until(QDeadlineTimer(std::chrono::milliseconds(1)));
     if (fd >= 0 && queued == 0)
         ::tcdrain(fd); // the last byte in the transmitter
 #endif
+    // Then the line itself, which the driver does not always see: what it has handed on may still be
+    // crossing.
+    while (writing() && !deadline.hasExpired()) {
+        const std::chrono::nanoseconds crossing = e.lineTime.remaining(LineTime::Clock::now());
+        if (crossing <= std::chrono::nanoseconds::zero())
+            break;
+        LinkWait::until(QDeadlineTimer(std::min(crossing, deadline.remainingTimeAsDuration())));
+    }
 }
 
 qint32 ModComm::CommFlush(qint16 port)

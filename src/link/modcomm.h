@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linetime.h"
+
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -30,6 +32,8 @@ struct CommPortEntry
     // open failed (the device is then held until the caller closes it).
     bool isOpen = false;
     LineSettings lineSettings;
+    // What the port has handed to the line since the open, and when that will have crossed.
+    LineTime lineTime;
 };
 
 // The last failure of any port; overwritten by every failure, never cleared by a success.
@@ -63,7 +67,7 @@ public:
     static constexpr qint32 ReadChunk = 1024;
     // A write that cannot hand its bytes to the line gives up after this long.
     static constexpr std::chrono::milliseconds WriteTimeout{1000};
-    // The longest a close waits for what was written to leave the port.
+    // The longest a close waits for what was written to leave the port and cross the line.
     static constexpr std::chrono::milliseconds DrainTimeout{2000};
     // Event passes after a successful write, on top of the one after every write.
     static constexpr int ExtraWritePasses = 10;
@@ -128,8 +132,8 @@ private:
     qint32 CommRecordPortError(const QString &source, QSerialPort &handle);
     qint32 recordBadPort(const QString &operation, qint16 port);
     qint32 applyLineSettings(CommPortEntry &e, const LineSettings &settings);
-    // Waits, a bounded time, until every byte written has left the port.
-    static void drain(QSerialPort &handle);
+    // Waits, a bounded time, until every byte written has left the port and crossed the line.
+    static void drain(CommPortEntry &e);
 
     std::array<CommPortEntry, LastPort> commPorts; // ports 1 to 4
     std::array<QString, LastPort> m_devicePaths;

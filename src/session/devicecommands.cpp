@@ -101,6 +101,7 @@ void DeviceCommands::writeTlg(const QByteArray &tlg)
 
 void DeviceCommands::readReply(qint64 length, int timeout)
 {
-    const QByteArray rxData = m_dispatch.ReadWait(length, timeout);
+    // A frame the gateway forwarded before its reply is no part of it: it stays for the receive loop.
+    const QByteArray rxData = m_dispatch.ReadReplyAfterFrames(length, timeout);
     m_log.LogPrint(rxData);
 }

@@ -30,6 +30,5 @@ void LiveFeed::show(const HandledFrame &frame)
         m_activity.telegram(row.row);
     if (!frame.decoded.isEmpty())
         emit rowsLit();
-    if (!frame.payload.isEmpty())
-        emit frameShown(frame);
+    emit frameShown(frame);
 }

@@ -30,7 +30,7 @@ public:
 signals:
     // A frame lit one or more rows: the view repaints their glow.
     void rowsLit();
-    // Every frame of which anything came, live or replayed, once the health and the rows have it.
+    // Every frame, live or replayed, once the health and the rows have taken it.
     void frameShown(const HandledFrame &frame);
 
 private:

@@ -27,9 +27,8 @@ struct HandledFrame
     std::array<QString, DecodedFrame::MaxRows> status;
     // Where its hex pairs begin in the log; -1 when nothing of it came, and nothing was logged.
     qint64 logAt = -1;
-    // A replayed frame's time and link, as recorded; invalid and empty for a live one.
-    QDateTime recordedAt;
-    QString recordedLink;
+    QDateTime recorded;   // a replayed frame's time in its capture; none for a frame read now
+    QString recordedLink; // and the link it was recorded on
 
     // It ended before the length its length byte announced (what came of it was handled as it is).
     bool isCut() const { return payload.size() < announced; }

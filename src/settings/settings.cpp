@@ -24,6 +24,8 @@ QString folderKey(Folder purpose)
         return QStringLiteral("CaptureDir");
     case Folder::Pdf:
         return QStringLiteral("PrintDir");
+    case Folder::Names:
+        return QStringLiteral("NamesDir");
     }
     return {};
 }

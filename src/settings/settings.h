@@ -4,7 +4,7 @@
 #include <QString>
 
 // The folders the file dialogs remember, one for each purpose.
-enum class Folder { Firmware, Data, Log, Capture, Pdf };
+enum class Folder { Firmware, Data, Log, Capture, Pdf, Names };
 
 // What the tool keeps between runs, typed, in the per-user store (application "Ponteva", section
 // "InitValues", one text value a key). Every value is written as soon as it is set; one set as it is stored

@@ -211,10 +211,10 @@ private slots:
         const QList<QPair<QString, QList<QString>>> menus = {
             {"Comm", {"COM1", "COM2", "COM3", "COM4", "UDP", "Serial devices...", "Reconnect automatically"}},
             {"FILE",
-             {"Load data", "Save data", "Download data", "Upload data", "Save log...", "Record bus...",
-              "Replay bus...", "Export telegrams..."}},
+             {"Load data", "Save data", "Import names...", "Download data", "Upload data", "Save log...",
+              "Record bus...", "Replay bus...", "Export telegrams..."}},
             {"SYSTEM", {"80Mhz", "160Mhz"}},
-            {"VIEW", {"Timestamps", "Find in log...", "Filter log...", "Pause log"}},
+            {"VIEW", {"Timestamps", "Find in log...", "Bus load", "Filter log...", "Pause log"}},
             {"HELP", {"User guide", "About Ponteva"}}};
         const QList<QString> titles = {"Communication", "File", "System", "View", "Help"};
         // Every title and entry has a mnemonic (Alt and a letter), none twice on one menu or on the bar.

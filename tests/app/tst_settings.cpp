@@ -72,7 +72,8 @@ private slots:
                        {"data folder", Folder::Data, "DataDir"},
                        {"log folder", Folder::Log, "LogDir"},
                        {"capture folder", Folder::Capture, "CaptureDir"},
-                       {"PDF folder", Folder::Pdf, "PrintDir"}};
+                       {"PDF folder", Folder::Pdf, "PrintDir"},
+                       {"name list folder", Folder::Names, "NamesDir"}};
         for (const auto &f : folders) {
             const Folder folder = f.folder;
             QTest::newRow(f.name) << std::function<void(S &)>(

@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
         const QByteArray payload = frameOf(i);
         HandledFrame handled = handleSessionFrame(payload, payload.size(), BusMode::Knx, core.log(),
                                                   core.table(), core.rowTlg());
-        handled.recordedAt = start.addMSecs(80 * i);
+        handled.recorded = start.addMSecs(80 * i);
         handled.recordedLink = link;
         core.liveFeed().replayedFrame(handled);
     }

@@ -113,9 +113,8 @@ inline std::vector<Case> cases()
         {"none", A::Probe, {}, {"response: qkKNX 2.1", "OK!! - firmware version is KNX 2.1"}},
         {"none", A::Opening, {}, {"@lk", opened, ended}},
         {"none", A::Session, traffic, {opened, "BC 11", ended}},
-        // On a quiet bus: a frame that the gateway forwards between the frames handled before the command
-        // and its one-byte reply is read as the reply (a known fault of that read, not of the gateway).
-        {"none", A::Command, {}, {opened, onEcho + "k", ended}},
+        // On a busy bus: frames the gateway forwards ahead of the one-byte reply are no part of it.
+        {"none", A::Command, traffic, {opened, onEcho + "k", ended}},
         {"none", A::Download, {}, {"> download...", ">> get row device 0B31"}},
         {"none", A::Upload, {}, {tcpOpened, ">> send row device 0F7E"}},
         {"none", A::Firmware, {}, {"send firmware update request", "Ack received...", ".k.k.k \r\nEnd..."}},

@@ -62,13 +62,18 @@ public:
     }
 
     // Frames (a length byte and that many bytes) read from the front of `stream`; frames of length 0 are
-    // skipped, and an incomplete last frame is left out.
-    static QList<QByteArray> frames(const QByteArray &stream)
+    // skipped, and an incomplete last frame is left out. With `repliesAmong`, one-byte replies are mixed in:
+    // a byte of 0x20 or more between frames is one (no frame's length byte is), and is stepped over.
+    static QList<QByteArray> frames(const QByteArray &stream, bool repliesAmong = false)
     {
         QList<QByteArray> found;
         qsizetype at = 0;
         while (at < stream.size()) {
             const qsizetype length = quint8(stream[at]);
+            if (repliesAmong && length >= 0x20) {
+                ++at;
+                continue;
+            }
             if (at + 1 + length > stream.size())
                 break;
             if (length > 0)

@@ -386,6 +386,42 @@ private slots:
         QCOMPARE(payloads(handled).at(before).left(2), "\n\x09");
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
+
+    // Commands on a bus that never pauses: frames the gateway forwards just before a command's "k" are no
+    // part of the reply. Every click logs its "k", and the receive loop gets every frame the simulator
+    // sent, in order.
+    void commandsOnABusyBus_data() { addLineRows(); }
+    void commandsOnABusyBus()
+    {
+        QFETCH(Line, channel);
+        SimProcess sim(SimProcess::Links::UdpAndPty, {"--rate", "300"});
+        QVERIFY2(sim.start(), sim.errors().constData());
+        Tool tool(channel, sim);
+        QSignalSpy handled(&tool.loop, &ReceiveLoop::frameHandled);
+        QVERIFY(open(tool));
+        const int row = learnedLight(tool);
+        QVERIFY(row > 0);
+        const QByteArray onLine =
+            DeviceCommands::writeEcho(tool.rowTlg.slot(row, TelegramStore::SwitchOn)) + "k\r\n";
+        const QByteArray offLine =
+            DeviceCommands::writeEcho(tool.rowTlg.slot(row, TelegramStore::SwitchOff)) + "k\r\n";
+        tool.newLog();
+        constexpr int Clicks = 20;
+        for (int i = 0; i < Clicks; ++i) {
+            tool.commands.cellClicked(row, i % 2 == 0 ? DeviceTable::Cmd1 : DeviceTable::Cmd2);
+            runFor(20ms);
+        }
+        const QByteArray log = tool.newLog();
+        QCOMPARE(log.count(onLine) + log.count(offLine), Clicks);
+        tool.session.closeClicked();
+
+        const QList<QByteArray> sent = SimTranscript::frames(receiveLoopStream(tool, sim), true);
+        const QList<QByteArray> got = payloads(handled);
+        QVERIFY2(got.size() >= Clicks && got.size() <= sent.size(),
+                 qPrintable(QStringLiteral("%1 frames handled of %2 sent").arg(got.size()).arg(sent.size())));
+        QCOMPARE(got, sent.first(got.size()));
+        QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionSim)

@@ -107,9 +107,8 @@ private slots:
         QCOMPARE(cell.data().toString(), QStringLiteral("OFF "));
         grid->scrollTo(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(cell).center());
-        // The echo, then the gateway's one-byte reply: "k", unless a frame it forwarded just before won
-        // the race for that byte, as the bus here never pauses. The telegram's effect is checked below.
-        QVERIFY(window->core().log().toBytes().contains(DeviceCommands::writeEcho(telegram)));
+        // The echo, then the gateway's one-byte reply on the same line, though the bus here never pauses.
+        QVERIFY(window->core().log().toBytes().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
         QVERIFY(runUntil(
             [&] { return window->core().log().toBytes().count(Hex::StringToHex(telegram).toLatin1()) >= 2; },
             5s));

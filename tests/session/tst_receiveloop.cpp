@@ -416,6 +416,75 @@ private slots:
         QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
+    // Frames that the gateway forwards after those handled before a command and ahead of the command's
+    // one-byte reply: the reply read steps over them, whole, by their length bytes, and leaves them for the
+    // receive loop, which logs and decodes them in order after the command's line; what follows the reply
+    // stays behind them.
+    void framesAheadOfACommandsReply_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QList<QByteArray>>("pieces"); // the answer to the write command, 20 ms apart
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QList<QByteArray>>("frames"); // handled by the loop afterwards, in order
+
+        const QByteArray other = SessionRig::framed({knxOther});
+        const QByteArray third = SessionRig::framed({knxThird});
+        // A group write of a 2-byte value: its length byte is LF.
+        const QByteArray twoBytes = QByteArray::fromHex("BC11010D02E2008001F4");
+        for (Kind kind : {Kind::Serial, Kind::Udp}) {
+            const auto row = [kind](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", kind == Kind::Serial ? "serial" : "udp", name) << kind;
+            };
+            using Pieces = QList<QByteArray>;
+            using Frames = QList<QByteArray>;
+            row("k") << Pieces{"k"} << QByteArray("k") << Frames{};
+            row("a frame, then k") << Pieces{other + "k"} << QByteArray("k") << Frames{knxOther};
+            row("two frames, k later")
+                << Pieces{other + third, "k"} << QByteArray("k") << Frames{knxOther, knxThird};
+            row("a frame whose length byte is LF, then k")
+                << Pieces{SessionRig::framed({twoBytes}) + "k"} << QByteArray("k") << Frames{twoBytes};
+            row("an empty frame and a frame, then k")
+                << Pieces{QByteArray(1, '\0') + other + "k"} << QByteArray("k") << Frames{knxOther};
+            row("a frame, k, a frame")
+                << Pieces{other + "k" + third} << QByteArray("k") << Frames{knxOther, knxThird};
+            row("a frame in two pieces, then k")
+                << Pieces{other.first(4), other.mid(4) + "k"} << QByteArray("k") << Frames{knxOther};
+            row("a frame, then a refusal") << Pieces{other + "e"} << QByteArray("e") << Frames{knxOther};
+            row("a frame and no reply") << Pieces{other} << QByteArray() << Frames{knxOther};
+            row("nothing") << Pieces{} << QByteArray() << Frames{};
+        }
+    }
+    void framesAheadOfACommandsReply()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QByteArray, reply);
+        QFETCH(QList<QByteArray>, frames);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        // The row of 0B/13, learned from the bus.
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn})));
+        rig.loop.tick();
+        rig.newLog();
+        rig.gateway.answer("@W", pieces, std::chrono::milliseconds(20));
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+
+        rig.commands.cellClicked(1, DeviceTable::Cmd1);
+        QCOMPARE(rig.newLog(), "@W09 BC 11 01 0B 13 E1 00 81 2B " + reply + "\r\n");
+        QVERIFY(handled.isEmpty());
+        for (int i = 0; i < 10 && !rig.link.SerBuffer().isEmpty(); ++i)
+            rig.loop.tick();
+        QByteArray lines;
+        QList<QByteArray> got;
+        for (const QList<QVariant> &frame : handled) {
+            got.append(frame.at(0).value<HandledFrame>().payload);
+            lines += Hex::StringToHex(got.last()).toLatin1() + "\r\n";
+        }
+        QCOMPARE(got, frames);
+        QCOMPARE(rig.newLog(), lines);
+        QVERIFY(rig.link.SerBuffer().isEmpty());
+    }
+
     // The bus goes on while a KNX dimming telegram's reply is awaited: frames that come after the reply
     // within its wait are logged and decoded, in order, before the switch-on telegram goes out. A reply
     // that does not begin with "k" keeps the whole wait, as any refusal does.

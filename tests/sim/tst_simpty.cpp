@@ -305,7 +305,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyGateway");
-        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--boot-pty"});
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link});
         QVERIFY(sim.start());
         const QByteArray path = QFile::encodeName(link);
         const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -353,7 +353,7 @@ private slots:
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyGateway");
         const QString transcript = dir.filePath("t.txt");
-        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--boot-pty", "--transcript", transcript});
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--transcript", transcript});
         QVERIFY(sim.start());
         QSerialPort port;
         int fd = -1;
@@ -380,7 +380,7 @@ private slots:
         // 400 commands of 3 bytes cross in no less than 1200 bytes' time, 104 ms at 115200 baud.
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyGateway");
-        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link, "--wire-time"});
+        SimProcess sim({"--no-udp", "--no-tcp", "--pty", link});
         QVERIFY(sim.start());
         QSerialPort port;
         QVERIFY(openPort(port, link));
@@ -398,10 +398,9 @@ private slots:
         QTest::addColumn<int>("waitBeforeClose"); // ms
         QTest::addColumn<bool>("garbled");
         // 300 bytes take 26 ms to cross; closing restores the port after boot (9600 baud) meanwhile.
-        QTest::newRow("closed at once") << QStringList{"--wire-time", "--boot-pty"} << 0 << true;
-        QTest::newRow("closed once the bytes are over") << QStringList{"--wire-time", "--boot-pty"} << 500
-                                                        << false;
-        QTest::newRow("closed at once, no wire time") << QStringList{} << 0 << false;
+        QTest::newRow("closed at once") << QStringList{} << 0 << true;
+        QTest::newRow("closed once the bytes are over") << QStringList{} << 500 << false;
+        QTest::newRow("closed at once, no wire time") << QStringList{"--no-wire-time"} << 0 << false;
     }
     void closingRightAfterWritingGarbles()
     {
@@ -419,6 +418,9 @@ private slots:
             QVERIFY(openPort(port, link));
             port.write(QByteArray("@MX").repeated(100));
             QVERIFY(port.waitForBytesWritten(WaitMs));
+            // The first answer shows that the gateway has read them: a simulator held up until the port had
+            // closed could not tell when they were written.
+            QVERIFY(!readUntil(port, 1).isEmpty());
             QTest::qWait(waitBeforeClose);
             port.close();
         }

@@ -26,7 +26,7 @@ public:
     bool confirm(QWidget *, const QString &text) override
     {
         confirmQuestions.append(text);
-        return confirmAnswer;
+        return confirmAnswers.isEmpty() ? confirmAnswer : confirmAnswers.takeFirst();
     }
 
     Unsaved unsavedChanges(QWidget *, const QString &text) override
@@ -66,6 +66,7 @@ public:
     std::optional<QStringList> devicesAnswer; // nothing: the operator cancels
     QList<QString> confirmQuestions;
     bool confirmAnswer = false; // the default answer, No
+    QList<bool> confirmAnswers; // answered in turn, before confirmAnswer
     QList<QString> unsavedQuestions;
     Unsaved unsavedAnswer = Unsaved::Cancel;
     QList<FileQuestion> openQuestions;
