@@ -117,16 +117,6 @@ QStringList rowsOf(const HistoryWindow &window)
     return rows;
 }
 
-QList<QStringList> readCsv(const QString &path)
-{
-    const CsvReader::Result result = CsvReader::read(TestFiles::read(path));
-    if (const auto *problem = std::get_if<QString>(&result)) {
-        qWarning("%s", qPrintable(*problem));
-        return {};
-    }
-    return std::get<QList<QStringList>>(result);
-}
-
 // Runs `pick` on the popup menu that comes up while `open` runs (QMenu::exec waits for it), then closes it.
 void inPopup(const std::function<void()> &open, const std::function<void(QMenu &)> &pick)
 {
@@ -349,7 +339,7 @@ private slots:
         QList<QStringList> expected{{"time", "frame", "command", "status"}, history->history().texts(0)};
         for (const QString &row : replayed)
             expected.append(row.split(u'|'));
-        QCOMPARE(readCsv(path), expected);
+        QCOMPARE(CsvReader::readFile(path), expected);
         QCOMPARE(history->status(), QStringLiteral("3 telegrams saved to %1").arg(path));
 
         // Asked again, the same window; the Line cell asks too, other cells do not.
@@ -411,7 +401,7 @@ private slots:
             {"2026-12-16 01:47:03.000", link, "KNX", "0B", "13", "00", "off", "80", kitchenOff.trimmed()},
             {"2026-12-16 01:47:04.000", link, "KNX", "0C", "01", "00", "on", "81", garageOn.trimmed()},
             {"2026-12-16 01:47:05.000", link, "KNX", "0B", "31", "01", "up", "80", shutterUp.trimmed()}};
-        QCOMPARE(readCsv(path), all);
+        QCOMPARE(CsvReader::readFile(path), all);
         QCOMPARE(f.window->statusBar()->currentMessage(),
                  QStringLiteral("6 frames exported to %1").arg(path));
 
@@ -421,7 +411,7 @@ private slots:
         f.action("ExportTelegramsMenu")->trigger();
         QCOMPARE(f.prompts.saveQuestions.last().title,
                  QStringLiteral("Export the telegrams the filter shows"));
-        QCOMPARE(readCsv(path), (QList<QStringList>{all[0], all[1], all[4]}));
+        QCOMPARE(CsvReader::readFile(path), (QList<QStringList>{all[0], all[1], all[4]}));
 
         // A file that cannot be written is told.
         f.prompts.saveAnswer = f.dir.filePath(QStringLiteral("gone/telegrams.csv"));

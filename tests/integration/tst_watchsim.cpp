@@ -44,12 +44,7 @@ QList<QStringList> exported(const QString &path, const Core &core)
 {
     if (TelegramExport::write(path, core.journal(), core.log().text()))
         return {};
-    const CsvReader::Result result = CsvReader::read(TestFiles::read(path));
-    if (const auto *problem = std::get_if<QString>(&result)) {
-        qWarning("%s", qPrintable(*problem));
-        return {};
-    }
-    return std::get<QList<QStringList>>(result);
+    return CsvReader::readFile(path);
 }
 
 // The rows of a table that hold devices the bus named.

@@ -87,10 +87,7 @@ private slots:
         const QString path = w.dir.filePath(QStringLiteral("site.csv"));
         w.prompts.saveAnswer = path;
         w.action("ExportTelegramsMenu")->trigger();
-        const CsvReader::Result result = CsvReader::read(TestFiles::read(path));
-        QVERIFY2(std::holds_alternative<QList<QStringList>>(result),
-                 qPrintable(std::get_if<QString>(&result) ? *std::get_if<QString>(&result) : QString()));
-        const QList<QStringList> records = std::get<QList<QStringList>>(result);
+        const QList<QStringList> records = CsvReader::readFile(path);
         qint64 expected = 1;
         for (qint64 i = 0; i < core.journal().size(); ++i)
             expected += qMax(1, core.journal().at(i).deviceCount);

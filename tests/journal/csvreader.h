@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringConverter>
@@ -18,7 +19,8 @@ using Result = std::variant<QList<QStringList>, QString>;
 
 inline Result read(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return QStringLiteral("not UTF-8");
@@ -79,6 +81,18 @@ inline Result read(const QByteArray &bytes)
         i += 2;
     }
     return records;
+}
+
+// The records of a file; none, and a warning (which fails the test) saying why, when it is not sound.
+inline QList<QStringList> readFile(const QString &path)
+{
+    QFile file(path);
+    const Result result = file.open(QIODevice::ReadOnly) ? read(file.readAll()) : Result(file.errorString());
+    if (const auto *problem = std::get_if<QString>(&result)) {
+        qWarning("%s: %s", qPrintable(path), qPrintable(*problem));
+        return {};
+    }
+    return std::get<QList<QStringList>>(result);
 }
 
 } // namespace CsvReader

@@ -17,16 +17,6 @@ namespace {
 
 const QStringList header{"time", "link", "bus", "line", "address", "sub-address", "command", "value", "raw"};
 
-QList<QStringList> readBack(const QString &path)
-{
-    const CsvReader::Result result = CsvReader::read(TestFiles::read(path));
-    if (const auto *problem = std::get_if<QString>(&result)) {
-        qWarning("%s", qPrintable(*problem));
-        return {};
-    }
-    return std::get<QList<QStringList>>(result);
-}
-
 } // namespace
 
 class TestTelegramExport : public QObject
@@ -57,6 +47,25 @@ private slots:
         QCOMPARE(std::get<QList<QStringList>>(back), QList<QStringList>{fields});
     }
 
+    // The reader these tests read the files with takes only what the rules allow.
+    void theReaderIsStrict_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a line ended by LF alone") << QByteArray("a,b\r\nc,d\n");
+        QTest::newRow("no line end after the last record") << QByteArray("a,b\r\nc,d");
+        QTest::newRow("an open quote") << QByteArray("a,\"b\r\n");
+        QTest::newRow("a quote inside a plain field") << QByteArray("a,b\"c\r\n");
+        QTest::newRow("text after a closing quote") << QByteArray("a,\"b\"c\r\n");
+        QTest::newRow("a record one field short") << QByteArray("a,b\r\nc\r\n");
+        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf" "a\r\n");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n");
+    }
+    void theReaderIsStrict()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(std::holds_alternative<QString>(CsvReader::read(bytes)));
+    }
+
     void writesEveryTelegram()
     {
         JournalRig rig;
@@ -83,13 +92,13 @@ private slots:
             {"2026-12-17 01:47:00.000", udp, "SCS", "12", "00", "", "off", "01", "A8 B8 00 12 01 AB A3"},
             {"2026-12-17 01:47:00.001", udp, "bus not known", "", "", "", "", "",
              "BC 11 01 0B 13 E1 00 81 2B"}};
-        QCOMPARE(readBack(path), expected);
+        QCOMPARE(CsvReader::readFile(path), expected);
         QCOMPARE(TelegramExport::header(), header);
 
         // Only some frames: those a filter lets through.
         const std::vector<quint32> some{2, 3};
         QVERIFY(!TelegramExport::write(path, rig.journal, rig.log.text(), &some));
-        QCOMPARE(readBack(path), (QList<QStringList>{header, expected[3], expected[4]}));
+        QCOMPARE(CsvReader::readFile(path), (QList<QStringList>{header, expected[3], expected[4]}));
     }
 
     // A file that cannot be written is told so, and an earlier one stays as it was: the disk fills up
