@@ -118,6 +118,30 @@ private slots:
         }
     }
 
+    // A console's bare CRs make more lines on screen than in the log: the search starts from the line at
+    // the top of the view, as shown.
+    void searchStartsAtTheTopLineShown()
+    {
+        EventLog log;
+        for (int i = 0; i < 40; ++i)
+            log.LogPrint("console\rline " + QByteArray::number(i));
+        for (int i = 0; i < 40; ++i)
+            log.LogPrint("alarm " + QByteArray::number(i));
+        QWidget window;
+        LogView view(log, &window);
+        FindBar bar(log, view, &window);
+        window.resize(400, 300);
+        view.resize(400, 200);
+        window.show();
+        QCoreApplication::processEvents();
+        // Display lines 80 on are the alarms: the top line shown is "alarm 10".
+        view.verticalScrollBar()->setValue(90);
+        bar.open();
+        bar.findChild<QLineEdit *>(QStringLiteral("FindText"))->setText(QStringLiteral("alarm"));
+        QCOMPARE(log.text().line(log.text().lineAt(view.selectionStart())), QByteArray("alarm 10"));
+        QCOMPARE(bar.status(), QString());
+    }
+
     void functionKeysWorkFromTheLog()
     {
         Fixture f;
