@@ -1,14 +1,18 @@
 #include "telegramactions.h"
 
 #include "core.h"
+#include "csvfile.h"
 #include "historywindow.h"
 #include "logfilter.h"
 #include "prompts.h"
 #include "savefileprompt.h"
 #include "telegramexport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QProgressDialog>
+#include <QScopedValueRollback>
 
 TelegramActions::TelegramActions(Settings &settings, Prompts &prompts, const Core &core,
                                  const LogFilter &filter)
@@ -29,9 +33,33 @@ QString TelegramActions::exportClicked(QWidget *parent)
                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")))});
     if (path.isEmpty())
         return {};
-    const qint64 frames = filtered ? qint64(m_filter.frames().size()) : m_core.journal().size();
-    if (const auto failure = TelegramExport::write(path, m_core.journal(), m_core.log().text(),
-                                                   filtered ? &m_filter.frames() : nullptr)) {
+    if (m_exporting)
+        return {};
+    const QScopedValueRollback<bool> exporting(m_exporting, true);
+    // The bus goes on while a day's frames are written: the filter's list is taken as it is now.
+    const std::vector<quint32> shown = filtered ? m_filter.frames() : std::vector<quint32>{};
+    const qint64 frames = filtered ? qint64(shown.size()) : m_core.journal().size();
+
+    QProgressDialog dialog(QStringLiteral("Exporting telegrams..."), QStringLiteral("Cancel"), 0, 100,
+                           parent);
+    dialog.setWindowTitle(QStringLiteral("Export telegrams"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    const auto progress = [&dialog](qint64 done, qint64 count) {
+        dialog.setValue(count > 0 ? int(done * 100 / count) : 100);
+        // Frames go on being handled while the file is written; the operator's clicks wait for the
+        // dialog, which holds the window once it shows.
+        QCoreApplication::processEvents(dialog.isVisible() ? QEventLoop::AllEvents
+                                                           : QEventLoop::ExcludeUserInputEvents);
+        return !dialog.wasCanceled();
+    };
+    const auto failure = TelegramExport::write(path, m_core.journal(), m_core.log().text(),
+                                               filtered ? &shown : nullptr, &m_core.groupValues(), progress);
+    dialog.close();
+    if (failure == CsvFile::cancelled)
+        return QStringLiteral("export cancelled: %1 was not written").arg(QDir::toNativeSeparators(path));
+    if (failure) {
         m_prompts.message(parent, QStringLiteral("The telegrams could not be exported to %1: %2")
                                       .arg(QDir::toNativeSeparators(path), *failure));
         return {};

@@ -33,4 +33,5 @@ private:
     const Core &m_core;
     const LogFilter &m_filter;
     QHash<quint16, QPointer<HistoryWindow>> m_histories;
+    bool m_exporting = false;
 };

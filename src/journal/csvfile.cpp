@@ -34,7 +34,8 @@ QByteArray CsvFile::record(const QStringList &fields)
     return out;
 }
 
-std::optional<QString> CsvFile::write(const QString &path, const QStringList &header, const NextRecord &next)
+std::optional<QString> CsvFile::write(const QString &path, const QStringList &header, const NextRecord &next,
+                                      const std::function<bool()> &goOn)
 {
     // Written in pieces of this size or more, not a record at a time.
     constexpr qsizetype bufferSize = 1 << 16;
@@ -48,6 +49,10 @@ std::optional<QString> CsvFile::write(const QString &path, const QStringList &he
             if (file.write(buffer) != buffer.size())
                 return file.errorString();
             buffer.truncate(0);
+            if (goOn && !goOn()) {
+                file.cancelWriting();
+                return cancelled;
+            }
         }
     }
     if (file.write(buffer) != buffer.size() || !file.commit())

@@ -16,9 +16,13 @@ namespace CsvFile {
 QByteArray record(const QStringList &fields);
 
 // Writes the header and then the records that `next` gives, until it gives none, to `path` atomically: the
-// file is replaced only once it is whole, and a failure leaves an earlier file as it was. Nothing when it
+// file is replaced only once it is whole, and a failure leaves an earlier file as it was. `goOn`, when
+// given, is asked after each piece written: false ends the writing with nothing replaced. Nothing when it
 // was written, else why not.
 using NextRecord = std::function<std::optional<QStringList>()>;
-std::optional<QString> write(const QString &path, const QStringList &header, const NextRecord &next);
+std::optional<QString> write(const QString &path, const QStringList &header, const NextRecord &next,
+                             const std::function<bool()> &goOn = {});
+// Why write() gave up when `goOn` said so.
+inline const QString cancelled = QStringLiteral("cancelled");
 
 } // namespace CsvFile

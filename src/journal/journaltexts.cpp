@@ -1,5 +1,8 @@
 #include "journaltexts.h"
 
+#include "datapointtype.h"
+#include "groupvalues.h"
+
 #include "framejournal.h"
 #include "knxdecoder.h"
 #include "scsdecoder.h"
@@ -85,11 +88,16 @@ QString JournalTexts::hexPairs(QByteArrayView bytes)
     return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
 }
 
-QString JournalTexts::value(const JournalFrame &frame, const JournalDevice &, QByteArrayView payload)
+QString JournalTexts::value(const JournalFrame &frame, const JournalDevice &, QByteArrayView payload,
+                            const GroupValues *groups)
 {
     if (frame.deviceCount == 0)
         return {};
     if (frame.busMode == BusMode::Knx) {
+        if (const auto group = Knx::groupValue(payload); group && groups) {
+            if (const auto type = groups->type(group->address))
+                return datapointValueText(*type, *group);
+        }
         if (const auto t = Knx::parseTelegram(payload))
             return hexPairs(t->payload);
     } else if (frame.busMode == BusMode::Scs) {

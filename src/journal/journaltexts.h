@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class GroupValues;
 struct JournalFrame;
 struct JournalDevice;
 
@@ -30,7 +31,9 @@ QString byte(quint8 value);
 QString hexPairs(QByteArrayView bytes);
 // The value the device's telegram carried, from the frame's payload: the bytes the table shows as "last
 // cmd" (a KNX telegram's payload, an SCS frame's command or state byte), as hex pairs; empty for a device
-// the frame did not speak to. This is where a device's data point type, once known, gives its reading.
-QString value(const JournalFrame &frame, const JournalDevice &device, QByteArrayView payload);
+// the frame did not speak to. A KNX group value whose data point type was imported (`groups`) reads as
+// that type ("21.5 °C").
+QString value(const JournalFrame &frame, const JournalDevice &device, QByteArrayView payload,
+              const GroupValues *groups = nullptr);
 
 } // namespace JournalTexts

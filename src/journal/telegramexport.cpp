@@ -12,7 +12,8 @@ QStringList TelegramExport::header()
             QStringLiteral("command"), QStringLiteral("value"),   QStringLiteral("raw")};
 }
 
-QList<QStringList> TelegramExport::records(const FrameJournal &journal, const LogText &log, qint64 index)
+QList<QStringList> TelegramExport::records(const FrameJournal &journal, const LogText &log, qint64 index,
+                                           const GroupValues *groups)
 {
     const JournalFrame frame = journal.at(index);
     const QByteArray payload = journal.payload(index, log);
@@ -29,25 +30,31 @@ QList<QStringList> TelegramExport::records(const FrameJournal &journal, const Lo
         records.append({time, frame.link, bus, JournalTexts::byte(device.key.line),
                         JournalTexts::byte(device.key.adrs), sub,
                         JournalTexts::reading(device.reading, device.level),
-                        JournalTexts::value(frame, device, payload), raw});
+                        JournalTexts::value(frame, device, payload, groups), raw});
     }
     return records;
 }
 
 std::optional<QString> TelegramExport::write(const QString &path, const FrameJournal &journal,
-                                             const LogText &log, const std::vector<quint32> *frames)
+                                             const LogText &log, const std::vector<quint32> *frames,
+                                             const GroupValues *groups, const Progress &progress)
 {
+    // The frames are read by index each time: the journal and the filter's list may grow meanwhile.
     const qint64 count = frames ? qint64(frames->size()) : journal.size();
     qint64 next = 0;
     QList<QStringList> pending;
-    return CsvFile::write(path, header(), [&]() -> std::optional<QStringList> {
-        while (pending.isEmpty()) {
-            if (next == count)
-                return std::nullopt;
-            const qint64 index = frames ? qint64((*frames)[std::size_t(next)]) : next;
-            ++next;
-            pending = records(journal, log, index);
-        }
-        return pending.takeFirst();
-    });
+    const auto goOn = [&] { return !progress || progress(next, count); };
+    return CsvFile::write(
+        path, header(),
+        [&]() -> std::optional<QStringList> {
+            while (pending.isEmpty()) {
+                if (next == count)
+                    return std::nullopt;
+                const qint64 index = frames ? qint64((*frames)[std::size_t(next)]) : next;
+                ++next;
+                pending = records(journal, log, index, groups);
+            }
+            return pending.takeFirst();
+        },
+        goOn);
 }

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 class FrameJournal;
+class GroupValues;
 class LogText;
 
 // The run's frames as a CSV file for analysis (CsvFile): one record a telegram with the local time to the
@@ -19,12 +21,19 @@ namespace TelegramExport {
 
 // "time", "link", "bus", "line", "address", "sub-address", "command", "value", "raw".
 QStringList header();
-// The records of the journal's frame `index`.
-QList<QStringList> records(const FrameJournal &journal, const LogText &log, qint64 index);
+// The records of the journal's frame `index`; a value whose data point type `groups` knows reads as that
+// type.
+QList<QStringList> records(const FrameJournal &journal, const LogText &log, qint64 index,
+                           const GroupValues *groups = nullptr);
+
+// How far a write has come, asked every few hundred frames: false stops it, and the file is not replaced.
+using Progress = std::function<bool(qint64 done, qint64 count)>;
 
 // Writes the frames with these journal indices (ascending), or every frame of the journal when there are
-// none given, as far as the journal reached when the call began. Nothing when it was written, else why not.
+// none given, as far as the journal reached when the call began. Nothing when it was written, else why not
+// (CsvFile::cancelled when `progress` stopped it).
 std::optional<QString> write(const QString &path, const FrameJournal &journal, const LogText &log,
-                             const std::vector<quint32> *frames = nullptr);
+                             const std::vector<quint32> *frames = nullptr,
+                             const GroupValues *groups = nullptr, const Progress &progress = {});
 
 } // namespace TelegramExport

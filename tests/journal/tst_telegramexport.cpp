@@ -3,7 +3,9 @@
 
 #include "csvfile.h"
 #include "csvreader.h"
+#include "datapointtype.h"
 #include "filesizelimit.h"
+#include "groupvalues.h"
 #include "journalrig.h"
 #include "qtwarnings.h"
 #include "telegramexport.h"
@@ -57,7 +59,8 @@ private slots:
         QTest::newRow("a quote inside a plain field") << QByteArray("a,b\"c\r\n");
         QTest::newRow("text after a closing quote") << QByteArray("a,\"b\"c\r\n");
         QTest::newRow("a record one field short") << QByteArray("a,b\r\nc\r\n");
-        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf" "a\r\n");
+        QTest::newRow("a byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                         "a\r\n");
         QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n");
     }
     void theReaderIsStrict()
@@ -101,8 +104,63 @@ private slots:
         QCOMPARE(CsvReader::readFile(path), (QList<QStringList>{header, expected[3], expected[4]}));
     }
 
+    // A group value whose data point type was imported reads as that type; one without stays in hex.
+    void valuesReadAsTheirImportedType()
+    {
+        JournalRig rig;
+        // 0D/01 (group address 1/5/1) carries 0C 33, 0D/02 (1/5/2) 07 D0.
+        rig.feed("BC11040D01E300800C3306");
+        rig.feed("BC11040D02E3008007D0ED");
+        GroupValues groups;
+        groups.setTypes({{0x0D01, *DatapointType::parse(u"9.001")}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("telegrams.csv"));
+        QVERIFY(!TelegramExport::write(path, rig.journal, rig.log.text(), nullptr, &groups));
+        const QList<QStringList> read = CsvReader::readFile(path);
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[1].value(7), QString::fromUtf8("21.5 °C"));
+        QCOMPARE(read[2].value(7), QStringLiteral("80 07 D0"));
+        // Without the import both are bytes.
+        QVERIFY(!TelegramExport::write(path, rig.journal, rig.log.text()));
+        QCOMPARE(CsvReader::readFile(path).value(1).value(7), QStringLiteral("80 0C 33"));
+    }
+
     // A file that cannot be written is told so, and an earlier one stays as it was: the disk fills up
     // half-way through.
+    // The operator cancels a long export: the earlier file stays, and nothing of the new one is left. The
+    // progress it was told only grows, up to the frames there were when it began.
+    void aCancelledExportKeepsTheEarlierFile()
+    {
+        JournalRig rig;
+        for (int i = 0; i < 5000; ++i)
+            rig.feed(Frames::kitchenOn);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("telegrams.csv"));
+        QVERIFY(TestFiles::write(path, "earlier"));
+        QList<qint64> told;
+        const auto failure = TelegramExport::write(path, rig.journal, rig.log.text(), nullptr, nullptr,
+                                                   [&](qint64 done, qint64 count) {
+                                                       told.append(done);
+                                                       // A frame comes meanwhile; it is not exported.
+                                                       rig.feed(Frames::kitchenOff);
+                                                       return count == 5000 && told.size() < 3;
+                                                   });
+        QCOMPARE(failure, std::optional<QString>(CsvFile::cancelled));
+        QCOMPARE(told.size(), 3);
+        QVERIFY(told[0] > 0 && told[0] < told[1] && told[1] < told[2] && told[2] < 5000);
+        QCOMPARE(TestFiles::read(path), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"telegrams.csv"});
+        // Let through, it writes the frames there were when it began (three more came during the first).
+        const qint64 there = rig.journal.size();
+        QCOMPARE(there, 5003);
+        QVERIFY(
+            !TelegramExport::write(path, rig.journal, rig.log.text(), nullptr, nullptr, [&](qint64, qint64) {
+                rig.feed(Frames::kitchenOff);
+                return true;
+            }));
+        QCOMPARE(CsvReader::readFile(path).size(), 1 + there);
+    }
+
     void aFailureKeepsTheEarlierFile()
     {
         JournalRig rig;
