@@ -84,6 +84,12 @@ bool ModComm::isOpen(qint16 port) const
     return e && e->isOpen;
 }
 
+qint64 ModComm::bytesQueued(qint16 port) const
+{
+    const CommPortEntry *e = entry(port);
+    return e && e->handle.isOpen() ? e->handle.bytesAvailable() : 0;
+}
+
 void ModComm::setDevicePath(qint16 port, const QString &path)
 {
     if (port >= FirstPort && port <= LastPort)

@@ -85,6 +85,8 @@ public:
     qint32 CommErrorMessage(QString &message) const;
 
     bool isOpen(qint16 port) const;
+    // Bytes that have reached the port and wait for a read; 0 for a port not open.
+    qint64 bytesQueued(qint16 port) const;
 
     // The device behind COMn. A path is taken as typed (pseudo-terminals and links are not listed by the
     // system's port enumeration); an empty path restores the default.

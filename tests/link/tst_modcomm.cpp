@@ -209,6 +209,7 @@ private slots:
         for (int i = 0; i < queued; ++i)
             sent.append(static_cast<char>(i * 7));
         pty.write(sent);
+        QTRY_COMPARE(comm.bytesQueued(1), qint64(queued));
         QByteArray got;
         for (int expected : reads) {
             QByteArray data;
@@ -217,6 +218,13 @@ private slots:
             got += data;
         }
         QCOMPARE(got, sent);
+        QCOMPARE(comm.bytesQueued(1), 0);
+        // A closed port holds nothing to read.
+        pty.write("late");
+        QTRY_COMPARE(comm.bytesQueued(1), 4);
+        QCOMPARE(comm.CommClose(1), 0);
+        QCOMPARE(comm.bytesQueued(1), 0);
+        QCOMPARE(comm.bytesQueued(9), 0);
     }
 
     void everyByteValueBothWays()
