@@ -23,7 +23,6 @@
 //   abort and empty both directions   clear(AllDirections)                "CommOpen/CommFlush (PurgeComm)"
 //   time-outs                         none on the port; CommWrite bounds its wait by WriteTimeout
 //   read the line settings            baudRate(), parity(), ...           (cannot fail)
-//   apply the mode string             BuildCommDCB below                  "CommOpen (BuildCommDCB)"
 //   write the line settings           setBaudRate(), setParity(), ...     "CommOpen (SetCommState)"
 //   take the pending error, count     error()/clearError(), bytesAvailable()  "CommRead (ClearCommError)"
 //   read                              read()                              "CommRead (ReadFile)"
@@ -46,37 +45,6 @@ bool refusedAsNoTty(const QSerialPort &handle)
     Q_UNUSED(handle);
     return false;
 #endif
-}
-
-std::optional<QSerialPort::Parity> parityFrom(const QString &value)
-{
-    if (value.size() != 1)
-        return std::nullopt;
-    switch (value.front().toLower().unicode()) {
-    case 'n':
-        return QSerialPort::NoParity;
-    case 'e':
-        return QSerialPort::EvenParity;
-    case 'o':
-        return QSerialPort::OddParity;
-    case 'm':
-        return QSerialPort::MarkParity;
-    case 's':
-        return QSerialPort::SpaceParity;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<QSerialPort::StopBits> stopBitsFrom(const QString &value)
-{
-    if (value == u"1")
-        return QSerialPort::OneStop;
-    if (value == u"1.5")
-        return QSerialPort::OneAndHalfStop;
-    if (value == u"2")
-        return QSerialPort::TwoStop;
-    return std::nullopt;
 }
 
 } // namespace
@@ -116,6 +84,12 @@ bool ModComm::isOpen(qint16 port) const
     return e && e->isOpen;
 }
 
+qint64 ModComm::bytesQueued(qint16 port) const
+{
+    const CommPortEntry *e = entry(port);
+    return e && e->handle.isOpen() ? e->handle.bytesAvailable() : 0;
+}
+
 void ModComm::setDevicePath(qint16 port, const QString &path)
 {
     if (port >= FirstPort && port <= LastPort)
@@ -145,47 +119,6 @@ QString ModComm::deviceFor(const QString &name) const
             return m_devicePaths[port - 1];
     }
     return name;
-}
-
-std::optional<LineSettings> ModComm::BuildCommDCB(const QString &mode, LineSettings current)
-{
-    const QStringList parts = mode.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return std::nullopt;
-    for (const QString &part : parts) {
-        const qsizetype eq = part.indexOf(u'=');
-        if (eq <= 0 || eq == part.size() - 1)
-            return std::nullopt;
-        const QString key = part.left(eq).toLower();
-        const QString value = part.mid(eq + 1);
-        if (key == u"baud") {
-            bool ok = false;
-            const qint32 rate = value.toInt(&ok);
-            if (!ok || rate < 0 || !value.front().isDigit())
-                return std::nullopt;
-            current.baudRate = rate;
-        } else if (key == u"parity") {
-            const auto parity = parityFrom(value);
-            if (!parity)
-                return std::nullopt;
-            current.parity = *parity;
-        } else if (key == u"data") {
-            bool ok = false;
-            const int bits = value.toInt(&ok);
-            if (!ok || bits < 5 || bits > 8 || !value.front().isDigit())
-                return std::nullopt;
-            current.dataBits = static_cast<QSerialPort::DataBits>(bits);
-        } else if (key == u"stop") {
-            const auto stop = stopBitsFrom(value);
-            if (!stop)
-                return std::nullopt;
-            current.stopBits = *stop;
-        } else {
-            return std::nullopt;
-        }
-    }
-    current.flowControl = QSerialPort::NoFlowControl;
-    return current;
 }
 
 QString ModComm::permissionAdvice(int error, const QString &device, const QString &group, const QString &user)
@@ -278,20 +211,6 @@ qint32 ModComm::CommOpen(qint16 port, const QString &name, const LineSettings &s
     if (const qint32 code = openDevice(port, name))
         return code;
     return applyLineSettings(*entry(port), settings);
-}
-
-qint32 ModComm::CommOpen(qint16 port, const QString &name, const QString &mode)
-{
-    if (const qint32 code = openDevice(port, name))
-        return code;
-    CommPortEntry &e = *entry(port);
-    const std::optional<LineSettings> wanted = BuildCommDCB(mode, e.lineSettings);
-    if (!wanted) {
-        return CommRecordError(QStringLiteral("CommOpen (BuildCommDCB)"),
-                               QSerialPort::UnsupportedOperationError,
-                               QStringLiteral("The mode \"%1\" is not a valid line setting.").arg(mode));
-    }
-    return applyLineSettings(e, *wanted);
 }
 
 qint32 ModComm::applyLineSettings(CommPortEntry &e, const LineSettings &settings)

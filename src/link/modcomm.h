@@ -8,7 +8,6 @@
 
 #include <array>
 #include <chrono>
-#include <optional>
 
 // The line settings of one port. The defaults, but for the rate, are the gateway's line: no parity, 8 data
 // bits, 1 stop bit, no flow control.
@@ -44,14 +43,13 @@ struct CommError
     QString description;
 };
 
-// The serial ports COM1 to COM4 as the gateway link uses them: open with line settings (or a mode string),
-// close, purge, read what is queued, write, and the message of the last failure. Nothing is shown to the
-// operator here.
+// The serial ports COM1 to COM4 as the gateway link uses them: open with line settings, close, purge, read
+// what is queued, write, and the message of the last failure. Nothing is shown to the operator here.
 //
 // Error codes are QSerialPort::SerialPortError values (1 DeviceNotFoundError, 2 PermissionError, ...,
 // 9 TimeoutError, 10 NotOpenError), the same on every platform; the description is the port's own text,
 // which for a failed system call is the system's message. -1 is "Port in use."; a port number outside 1 to
-// 4 is 1 (no such device), a mode string that cannot be read 7 (unsupported), a port not open 10.
+// 4 is 1 (no such device), a port not open 10.
 //
 // Reads and writes let the event loop run (user input held back), so any handler may run inside them and
 // call back into the module.
@@ -77,9 +75,6 @@ public:
 
     // 0 on success, else the error code (also kept in commError()).
     qint32 CommOpen(qint16 port, const QString &name, const LineSettings &settings);
-    // The same with a mode string such as "baud=115200 parity=N data=8 stop=1", applied over the port's
-    // current settings (see BuildCommDCB).
-    qint32 CommOpen(qint16 port, const QString &name, const QString &mode);
     qint32 CommClose(qint16 port);
     qint32 CommFlush(qint16 port);
     // The count read (0 when nothing is queued), or -1 on failure. Never waits for bytes not yet queued.
@@ -90,17 +85,14 @@ public:
     qint32 CommErrorMessage(QString &message) const;
 
     bool isOpen(qint16 port) const;
+    // Bytes that have reached the port and wait for a read; 0 for a port not open.
+    qint64 bytesQueued(qint16 port) const;
 
     // The device behind COMn. A path is taken as typed (pseudo-terminals and links are not listed by the
     // system's port enumeration); an empty path restores the default.
     void setDevicePath(qint16 port, const QString &path);
     QString devicePath(qint16 port) const;
     static QString defaultDevicePath(qint16 port);
-
-    // Applies a mode string such as "baud=115200 parity=N data=8 stop=1" over `current`; flow control is
-    // always turned off. Keys may come in any order and case; a key left out keeps its value. Nothing on a
-    // malformed string.
-    static std::optional<LineSettings> BuildCommDCB(const QString &mode, LineSettings current);
 
     // What the operator can do about a device that the system would not let them open: join the group
     // that owns it. `error` is the system's error number for the access; empty text when it is no lack of

@@ -59,12 +59,10 @@ void SerialChannel::closeChannel()
 
 bool SerialChannel::writeBytes(const QByteArray &bytes)
 {
-    bool taken = true;
-    for (char byte : bytes) {
-        m_commStatus = m_comm.CommWrite(m_state.commPort, QByteArray(1, byte));
-        taken = taken && m_commStatus == 1;
-    }
-    return taken;
+    if (bytes.isEmpty())
+        return true;
+    m_commStatus = m_comm.CommWrite(m_state.commPort, bytes);
+    return m_commStatus == bytes.size();
 }
 
 bool SerialChannel::poll()

@@ -7,7 +7,8 @@
 class ModComm;
 
 // The gateway channel over COM1 to COM4 (commPort), on the serial port module, at comBaud 8N1 without flow
-// control. Every byte is its own write; every poll of a read and every write let the event loop run (user
+// control. A command or frame is one write, which the port's queue carries onto the line while the tool goes
+// on; a poll takes everything queued. Every poll of a read and every write let the event loop run (user
 // input held back).
 class SerialChannel : public Channel
 {
@@ -33,7 +34,8 @@ protected:
     // "COM Error: " box.
     qint16 connectChannel(qint32 &baudRate) override;
     void closeChannel() override;
-    // False when a byte was refused or did not go out in time; the others are still written.
+    // False when the port refused the bytes or did not take them all in time; what it did not take yet
+    // stays queued and follows.
     bool writeBytes(const QByteArray &bytes) override;
     bool poll() override;
     void flushQueues() override;

@@ -1,9 +1,10 @@
 // A firmware update of a full image (every block holds data) against pontebox-sim, the tool's own code
 // from the HEX file to the end frame: over UDP on 127.0.0.1 and over the simulator's pseudo-terminal, with
 // a gateway that answers at once and with one that takes 10 and 60 ms to write each block. For each: the
-// time from the start request to the end frame, the receive loop's ticks, the blocks sent again and the
-// time-outs, whether the simulator's image equals "temp.bin", and the figure to hold it against: on UDP
-// one block a tick (2 ms) with 20 % to spare, on the serial line the time the bytes take on the wire.
+// time from the start request to the end frame, the time the version query after it adds ("+query": a
+// connect whose probe waits out its whole budget), the receive loop's ticks, the blocks sent again and the
+// time-outs, whether the simulator's image equals "temp.bin", and the figure to hold the first time against:
+// on UDP one block a tick (2 ms) with 20 % to spare, on the serial line the time the bytes take on the wire.
 //
 //   bench_firmware [--blocks N] [--flash-times MS,MS,...] [--wire-time]
 //     --blocks N       blocks with data, from the start of the image (default 992, the whole image)
@@ -45,7 +46,8 @@ QByteArray imageOf(int blocks)
 struct Figures
 {
     bool ok = false;
-    double seconds = 0;
+    double seconds = 0;      // start request to end frame
+    double checkSeconds = 0; // the version query after the end frame
     quint64 ticks = 0;
     qsizetype sent = 0;     // blocks sent, copies included
     qsizetype timeouts = 0; // "r" marks: refusals and time-outs
@@ -58,8 +60,9 @@ Figures runUpdate(bool udp, int flashTime, bool wireTime, const QString &hex, co
     QTemporaryDir dir;
     const QString imageOut = dir.filePath(QStringLiteral("image-out.bin"));
     QStringList simArguments{"--flash-time", QString::number(flashTime), "--firmware-out", imageOut};
-    if (wireTime)
-        simArguments.append(QStringLiteral("--wire-time"));
+    // The simulator times its serial line unless told otherwise.
+    if (!wireTime)
+        simArguments.append(QStringLiteral("--no-wire-time"));
     SimProcess sim(SimProcess::Links::UdpAndPty, simArguments);
     if (!sim.start()) {
         std::fprintf(stderr, "pontebox-sim did not start: %s\n", sim.errors().constData());
@@ -79,6 +82,10 @@ Figures runUpdate(bool udp, int flashTime, bool wireTime, const QString &hex, co
 
     std::optional<FirmwareTransfer::Outcome> outcome;
     QEventLoop events;
+    QElapsedTimer clock;
+    qint64 endFrameNs = 0;
+    QObject::connect(&update.transfer(), &FirmwareTransfer::finished, &events,
+                     [&] { endFrameNs = clock.nsecsElapsed(); });
     QObject::connect(&update, &FirmwareUpdate::finished, &events, [&](FirmwareTransfer::Outcome o) {
         outcome = o;
         events.quit();
@@ -88,12 +95,12 @@ Figures runUpdate(bool udp, int flashTime, bool wireTime, const QString &hex, co
         return figures;
     }
     // From the start request on (the connect before it is the probe's own wait).
-    QElapsedTimer clock;
     clock.start();
     const quint64 ticksBefore = loop.ticks();
     QTimer::singleShot(std::chrono::minutes(10), &events, &QEventLoop::quit);
     events.exec();
-    figures.seconds = clock.nsecsElapsed() / 1e9;
+    figures.seconds = endFrameNs / 1e9;
+    figures.checkSeconds = (clock.nsecsElapsed() - endFrameNs) / 1e9;
     figures.ticks = loop.ticks() - ticksBefore;
     if (outcome != FirmwareTransfer::Outcome::Completed) {
         std::fprintf(stderr, "the update did not complete:\n%s\n", log.toBytes().right(2000).constData());
@@ -148,8 +155,8 @@ int main(int argc, char *argv[])
     const double lineLimit = blocks * double(FirmwareFrames::BlockBytes) * 10 / 115200;
     std::printf("firmware update of %d blocks with data against pontebox-sim%s\n", blocks,
                 wireTime ? ", its serial line wire-timed" : "");
-    std::printf("%-7s %8s %9s %7s %7s %9s %6s  %s\n", "link", "flash ms", "time s", "ticks", "resent",
-                "time-outs", "image", "beside");
+    std::printf("%-7s %8s %9s %9s %7s %7s %9s %6s  %s\n", "link", "flash ms", "time s", "+query s", "ticks",
+                "resent", "time-outs", "image", "beside");
     bool allOk = true;
     for (int flashTime : std::as_const(flashTimes)) {
         for (bool udp : {true, false}) {
@@ -165,8 +172,8 @@ int main(int argc, char *argv[])
             else
                 beside = QByteArray("the flash writes alone: ") +
                          QByteArray::number(blocks * flashTime / 1000.0, 'f', 2) + " s";
-            std::printf("%-7s %8d %9.2f %7llu %7lld %9lld %6s  %s\n", udp ? "udp" : "serial", flashTime,
-                        f.seconds, static_cast<unsigned long long>(f.ticks),
+            std::printf("%-7s %8d %9.2f %9.2f %7llu %7lld %9lld %6s  %s\n", udp ? "udp" : "serial", flashTime,
+                        f.seconds, f.checkSeconds, static_cast<unsigned long long>(f.ticks),
                         static_cast<long long>(f.sent - blocks), static_cast<long long>(f.timeouts),
                         !f.ok ? "FAILED" : (f.imageMatches ? "same" : "DIFFERS"), beside.constData());
             if (wireTime && flashTime == 0 && f.ok)

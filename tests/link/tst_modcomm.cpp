@@ -22,7 +22,8 @@ Q_DECLARE_METATYPE(LineSettings)
 
 namespace {
 
-const QString GoodMode = QStringLiteral("baud=115200 parity=N data=8 stop=1");
+// No parity, 8 data bits, 1 stop bit, no flow control: the defaults.
+const LineSettings GatewayLine{.baudRate = 115200};
 
 QString messageOf(const ModComm &comm)
 {
@@ -38,103 +39,37 @@ class TestModComm : public QObject
     Q_OBJECT
 
 private slots:
-    void modeStringOverCurrentSettings_data()
-    {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<qint32>("baud");
-        QTest::addColumn<QSerialPort::Parity>("parity");
-        QTest::addColumn<QSerialPort::DataBits>("dataBits");
-        QTest::addColumn<QSerialPort::StopBits>("stopBits");
-
-        // Current settings: 9600, odd, 7 data bits, 2 stop bits, hardware flow control.
-        QTest::newRow("the tool's mode") << GoodMode << true << 115200 << QSerialPort::NoParity
-                                         << QSerialPort::Data8 << QSerialPort::OneStop;
-        QTest::newRow("any case and order")
-            << "STOP=1.5 Data=5 PARITY=e baud=300" << true << 300 << QSerialPort::EvenParity
-            << QSerialPort::Data5 << QSerialPort::OneAndHalfStop;
-        QTest::newRow("left-out keys keep their value")
-            << "baud=57600" << true << 57600 << QSerialPort::OddParity << QSerialPort::Data7
-            << QSerialPort::TwoStop;
-        QTest::newRow("extra blanks") << "  baud=1200   parity=s " << true << 1200 << QSerialPort::SpaceParity
-                                      << QSerialPort::Data7 << QSerialPort::TwoStop;
-
-        const auto bad = [](const char *name, const QString &mode) {
-            QTest::newRow(name) << mode << false << 0 << QSerialPort::NoParity << QSerialPort::Data8
-                                << QSerialPort::OneStop;
-        };
-        bad("empty", "");
-        bad("no value", "baud= parity=N");
-        bad("no key", "=115200");
-        bad("rate not a number", "baud=fast");
-        bad("negative rate", "baud=-5");
-        bad("signed rate", "baud=+5");
-        bad("unknown parity", "baud=115200 parity=X");
-        bad("parity word", "parity=None");
-        bad("nine data bits", "data=9");
-        bad("four data bits", "data=4");
-        bad("three stop bits", "stop=3");
-        bad("unknown key", "speed=115200");
-        bad("commas", "baud=115200,parity=N");
-        bad("no equals sign", "baud 115200");
-    }
-    void modeStringOverCurrentSettings()
-    {
-        QFETCH(QString, mode);
-        QFETCH(bool, valid);
-        const LineSettings current{9600, QSerialPort::OddParity, QSerialPort::Data7, QSerialPort::TwoStop,
-                                   QSerialPort::HardwareControl};
-        const std::optional<LineSettings> built = ModComm::BuildCommDCB(mode, current);
-        QCOMPARE(built.has_value(), valid);
-        if (!valid)
-            return;
-        QFETCH(qint32, baud);
-        QFETCH(QSerialPort::Parity, parity);
-        QFETCH(QSerialPort::DataBits, dataBits);
-        QFETCH(QSerialPort::StopBits, stopBits);
-        QCOMPARE(*built, (LineSettings{baud, parity, dataBits, stopBits, QSerialPort::NoFlowControl}));
-    }
-
     void openFailures_data()
     {
         QTest::addColumn<qint16>("port");
         QTest::addColumn<QString>("device"); // "pty" for the test's pseudo-terminal
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<LineSettings>("settings");
         QTest::addColumn<QString>("before"); // "", "open here", "held elsewhere"
         QTest::addColumn<qint32>("code");
         QTest::addColumn<QString>("message"); // the whole message, or its start when it ends in "*"
         QTest::addColumn<bool>("openAfter");
 
         QTest::newRow("missing device")
-            << qint16(2) << "/nonexistent/ttyPonteva" << GoodMode << "" << 1
+            << qint16(2) << "/nonexistent/ttyPonteva" << GatewayLine << "" << 1
             << "Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) << false;
-        QTest::newRow("port 5") << qint16(5) << "pty" << GoodMode << "" << 1
+        QTest::newRow("port 5") << qint16(5) << "pty" << GatewayLine << "" << 1
                                 << "Error (1): CommOpen - There is no port 5; the ports are 1 to 4." << false;
-        QTest::newRow("port 0") << qint16(0) << "pty" << GoodMode << "" << 1
+        QTest::newRow("port 0") << qint16(0) << "pty" << GatewayLine << "" << 1
                                 << "Error (1): CommOpen - There is no port 0; the ports are 1 to 4." << false;
-        QTest::newRow("port in use") << qint16(1) << "pty" << GoodMode << "open here" << -1
+        QTest::newRow("port in use") << qint16(1) << "pty" << GatewayLine << "open here" << -1
                                      << "Error (-1): CommOpen - Port in use." << true;
         QTest::newRow("device held by another program")
-            << qint16(1) << "pty" << GoodMode << "held elsewhere" << 2
+            << qint16(1) << "pty" << GatewayLine << "held elsewhere" << 2
             << "Error (2): CommOpen (CreateFile) - *" << false;
-        // The device is open when the mode turns out bad: it stays held until the caller closes it.
-        QTest::newRow("malformed mode")
-            << qint16(3) << "pty"
-            << "baud=115200 parity=N data=8 stop=7"
-            << "" << 7
-            << "Error (7): CommOpen (BuildCommDCB) - The mode \"baud=115200 parity=N "
-               "data=8 stop=7\" is not a valid line setting."
-            << true;
-        QTest::newRow("rate refused by the line")
-            << qint16(4) << "pty"
-            << "baud=0 parity=N data=8 stop=1"
-            << "" << 7 << "Error (7): CommOpen (SetCommState) - *" << true;
+        // The device is open when the line refuses the settings: it stays held until the caller closes it.
+        QTest::newRow("rate refused by the line") << qint16(4) << "pty" << LineSettings{.baudRate = 0} << ""
+                                                  << 7 << "Error (7): CommOpen (SetCommState) - *" << true;
     }
     void openFailures()
     {
         QFETCH(qint16, port);
         QFETCH(QString, device);
-        QFETCH(QString, mode);
+        QFETCH(LineSettings, settings);
         QFETCH(QString, before);
         QFETCH(qint32, code);
         QFETCH(QString, message);
@@ -148,13 +83,13 @@ private slots:
         for (qint16 p = 1; p <= 4; ++p)
             comm.setDevicePath(p, path);
         if (before == u"open here")
-            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GoodMode), 0);
+            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GatewayLine), 0);
         if (before == u"held elsewhere") {
             other.setDevicePath(1, path);
-            QCOMPARE(other.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+            QCOMPARE(other.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
         }
 
-        QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), mode), code);
+        QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), settings), code);
         QString text;
         QCOMPARE(comm.CommErrorMessage(text), code);
         if (message.endsWith(u'*')) {
@@ -168,37 +103,31 @@ private slots:
         if (openAfter) {
             QCOMPARE(comm.CommClose(port), 0);
             QVERIFY(!comm.isOpen(port));
-            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GoodMode), 0);
+            QCOMPARE(comm.CommOpen(port, QStringLiteral("COM%1").arg(port), GatewayLine), 0);
         }
     }
 
-    // The settings reach the line, from a struct or from a mode string, whatever the line held before.
+    // The settings reach the line, whatever it held before.
     void openSetsTheLine_data()
     {
-        QTest::addColumn<QString>("mode"); // empty: open with `settings`
         QTest::addColumn<LineSettings>("settings");
         const LineSettings gateway{115200, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop,
                                    QSerialPort::NoFlowControl};
         // A pseudo-terminal always has 8 data bits and no parity.
         const LineSettings other{1200, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::TwoStop,
                                  QSerialPort::NoFlowControl};
-        QTest::newRow("the gateway's line") << QString() << gateway;
-        QTest::newRow("another line") << QString() << other;
-        QTest::newRow("the gateway's mode string") << GoodMode << gateway;
-        QTest::newRow("another mode string") << "baud=1200 parity=N data=8 stop=2" << other;
+        QTest::newRow("the gateway's line") << gateway;
+        QTest::newRow("another line") << other;
     }
     void openSetsTheLine()
     {
-        QFETCH(QString, mode);
         QFETCH(LineSettings, settings);
         PseudoTerminal pty;
         QVERIFY(pty.setLine({9600, QSerialPort::NoParity, QSerialPort::Data8, QSerialPort::OneStop,
                              QSerialPort::HardwareControl}));
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
-        const qint32 code = mode.isEmpty() ? comm.CommOpen(1, QStringLiteral("COM1"), settings)
-                                           : comm.CommOpen(1, QStringLiteral("COM1"), mode);
-        QCOMPARE(code, 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), settings), 0);
         QCOMPARE(pty.line(), settings);
     }
 
@@ -207,10 +136,10 @@ private slots:
         PseudoTerminal pty;
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
-        QCOMPARE(comm.CommOpen(7, QStringLiteral("COM7"), GoodMode), 1);
+        QCOMPARE(comm.CommOpen(7, QStringLiteral("COM7"), GatewayLine), 1);
         const QString failure = messageOf(comm);
         QCOMPARE(comm.CommClose(2), 0); // never opened: nothing to do, nothing recorded
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
         QCOMPARE(comm.CommWrite(1, "x"), 1);
         QCOMPARE(messageOf(comm), failure);
     }
@@ -274,12 +203,13 @@ private slots:
         PseudoTerminal pty;
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
 
         QByteArray sent;
         for (int i = 0; i < queued; ++i)
             sent.append(static_cast<char>(i * 7));
         pty.write(sent);
+        QTRY_COMPARE(comm.bytesQueued(1), qint64(queued));
         QByteArray got;
         for (int expected : reads) {
             QByteArray data;
@@ -288,6 +218,13 @@ private slots:
             got += data;
         }
         QCOMPARE(got, sent);
+        QCOMPARE(comm.bytesQueued(1), 0);
+        // A closed port holds nothing to read.
+        pty.write("late");
+        QTRY_COMPARE(comm.bytesQueued(1), 4);
+        QCOMPARE(comm.CommClose(1), 0);
+        QCOMPARE(comm.bytesQueued(1), 0);
+        QCOMPARE(comm.bytesQueued(9), 0);
     }
 
     void everyByteValueBothWays()
@@ -297,7 +234,7 @@ private slots:
         connect(&pty, &PseudoTerminal::received, this, [&](const QByteArray &b) { atGateway += b; });
         ModComm comm;
         comm.setDevicePath(3, pty.slavePath());
-        QCOMPARE(comm.CommOpen(3, QStringLiteral("COM3"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(3, QStringLiteral("COM3"), GatewayLine), 0);
 
         const QByteArray all = everyByteValue();
         for (char byte : all)
@@ -331,7 +268,7 @@ private slots:
         QVERIFY(pty.setLine(earlier));
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
 
         QByteArray block;
         for (int i = 0; i < 200000; ++i)
@@ -357,7 +294,7 @@ private slots:
         PseudoTerminal pty;
         ModComm comm;
         comm.setDevicePath(1, pty.slavePath());
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
         pty.write("stale reply");
         QCOMPARE(comm.CommFlush(1), 0);
         QByteArray data;
@@ -374,12 +311,12 @@ private slots:
         ModComm other;
         comm.setDevicePath(1, pty.slavePath());
         other.setDevicePath(4, pty.slavePath());
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), 0);
-        QVERIFY(other.CommOpen(4, QStringLiteral("COM4"), GoodMode) != 0);
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), 0);
+        QVERIFY(other.CommOpen(4, QStringLiteral("COM4"), GatewayLine) != 0);
         QCOMPARE(comm.CommClose(1), 0);
         QVERIFY(!comm.isOpen(1));
         QCOMPARE(comm.CommClose(1), 0);
-        QCOMPARE(other.CommOpen(4, QStringLiteral("COM4"), GoodMode), 0);
+        QCOMPARE(other.CommOpen(4, QStringLiteral("COM4"), GatewayLine), 0);
     }
 
     void eventsRunInsideReadsAndWrites()
@@ -387,7 +324,7 @@ private slots:
         PseudoTerminal pty;
         ModComm comm;
         comm.setDevicePath(2, pty.slavePath());
-        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GatewayLine), 0);
         int ran = 0;
         QTimer::singleShot(0, this, [&] { ++ran; });
         QByteArray data;
@@ -403,7 +340,7 @@ private slots:
         PseudoTerminal pty;
         ModComm comm;
         comm.setDevicePath(2, pty.slavePath());
-        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GatewayLine), 0);
         QSignalSpy spy(&comm, &ModComm::dataArrived);
         pty.write("k");
         QTRY_VERIFY(!spy.isEmpty());
@@ -426,7 +363,7 @@ private slots:
         comm.setDevicePath(2, pty.slavePath());
         QCOMPARE(comm.devicePath(2), pty.slavePath());
         QCOMPARE(comm.devicePath(3), ModComm::defaultDevicePath(3));
-        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GoodMode), 0);
+        QCOMPARE(comm.CommOpen(2, QStringLiteral("COM2"), GatewayLine), 0);
         QCOMPARE(comm.CommWrite(2, "@q"), 2);
         QTRY_COMPARE(atGateway, QByteArray("@q"));
 
@@ -532,7 +469,7 @@ private slots:
         QVERIFY(file.setPermissions({}));
         ModComm comm;
         comm.setDevicePath(1, device);
-        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GoodMode), qint32(QSerialPort::PermissionError));
+        QCOMPARE(comm.CommOpen(1, QStringLiteral("COM1"), GatewayLine), qint32(QSerialPort::PermissionError));
         QVERIFY(!comm.isOpen(1));
         const struct passwd *account = ::getpwuid(::getuid());
         const QString advice = ModComm::permissionAdvice(EACCES, device, QFileInfo(device).group(),

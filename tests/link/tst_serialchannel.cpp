@@ -80,6 +80,29 @@ private slots:
         QVERIFY(rig.frontend.messages.isEmpty());
     }
 
+    // A command or frame goes to the port in one write, its count the channel's status, and reaches the
+    // gateway whole and in order.
+    void aWriteIsOnePortWrite_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a command") << QByteArray("@q");
+        QTest::newRow("a data frame") << QByteArray::fromHex("0A0A0700112233445566FF");
+        QByteArray many;
+        for (int i = 0; i < 600; ++i)
+            many.append(char(i % 256));
+        QTest::newRow("every byte value, more than a read takes") << many;
+    }
+    void aWriteIsOnePortWrite()
+    {
+        QFETCH(QByteArray, bytes);
+        LinkRig rig(Kind::Serial);
+        QCOMPARE(rig.open(), 0);
+        const QByteArray before = rig.gateway.received();
+        QVERIFY(rig.link.serial().WriteBuf(bytes));
+        QCOMPARE(rig.link.serial().commStatus(), qint32(bytes.size()));
+        QTRY_COMPARE(rig.gateway.received(), before + bytes);
+    }
+
     // The gateway's line: comBaud, 8 data bits, no parity, 1 stop bit, no flow control, whatever the
     // device was set to before (a pseudo-terminal shows the rate, the stop bits and the flow control).
     void connectSetsTheGatewaysLine_data()
