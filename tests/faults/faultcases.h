@@ -193,6 +193,7 @@ struct Outcome
     QString tableFault;        // empty when the device table and the saved file are intact
     QString imageFault;        // firmware: empty when the gateway's image is absent or exactly the one sent
     qint64 protocolErrors = 0; // the tool's breaches, as the simulator saw them
+    QByteArray simErrors;      // and what it said of them
     qint64 droppedBytes = 0;   // at the receive limit
     qint64 framesHandled = 0;
 };
@@ -434,6 +435,7 @@ inline Outcome run(const Case &c, Line channel)
             QString::fromLatin1(transcript.readAll().right(1500));
     }
     out.protocolErrors = sim.protocolErrors();
+    out.simErrors = sim.errors();
     return out;
 }
 

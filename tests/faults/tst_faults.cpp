@@ -49,7 +49,7 @@ private:
         QVERIFY2(out.tableFault.isEmpty(), qPrintable(out.tableFault));
         QVERIFY2(out.imageFault.isEmpty(), qPrintable(out.imageFault));
         if (!fault.breachesExpected)
-            QCOMPARE(out.protocolErrors, 0);
+            QVERIFY2(out.protocolErrors == 0, out.simErrors.constData());
         QCOMPARE(out.log.count("START connection"), out.log.count("END connection"));
         // A session reads on through whatever the frames suffered (a misread length byte makes a tick
         // wait for bytes of the frames after it, so fewer and longer frames come out).
