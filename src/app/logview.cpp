@@ -2,6 +2,8 @@
 
 #include "eventlog.h"
 #include "logdisplay.h"
+#include "screenrefresh.h"
+#include "steadyscrollbar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,14 +16,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// A write repaints the pane at once, so progress shows inside long handlers; writes that come faster
-// than a screen refresh are folded into the next paint.
-constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
 const QColor markColour(255, 226, 84);
 
@@ -32,6 +30,11 @@ LogView::LogView(const EventLog &log, QWidget *parent)
 {
     m_lines.update(m_log.consoleBreaks());
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
+    // The area lays its scroll bars out anew on every change of a range, and so repaints both: the vertical
+    // range changes with every line, and the vertical bar, always on, never comes or goes with it.
+    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);
@@ -41,7 +44,7 @@ LogView::LogView(const EventLog &log, QWidget *parent)
     updateMetrics();
     connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
     m_showLater.setSingleShot(true);
-    connect(&m_showLater, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_showLater, &QTimer::timeout, this, [this] { showNewText(Paint::Soon); });
 }
 
 void LogView::updateMetrics()
@@ -81,44 +84,48 @@ void LogView::updateScrollRanges()
 
 void LogView::onAppended()
 {
+    // Only the last line shown so far and those after it can have changed: the log only grows at its end.
+    m_changedFrom = qMin(m_changedFrom, m_lines.count() - 1);
     m_lines.update(m_log.consoleBreaks());
-    if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
-        showNewText();
-        viewport()->repaint();
+    if (m_showLater.isActive())
         return;
-    }
-    // Writes in quick succession are shown together once the event loop turns.
-    if (!m_showQueued) {
-        m_showQueued = true;
-        QMetaObject::invokeMethod(this, &LogView::showNewText, Qt::QueuedConnection);
-    }
+    const auto interval = ScreenRefresh::interval(screen());
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : interval.count();
+    // The new text is painted at once, so that progress shows inside long handlers; what comes sooner than
+    // a screen refresh after the last paint is painted together once the refresh is due.
+    if (isVisible() && since >= interval.count())
+        showNewText(Paint::Now);
+    else
+        m_showLater.start(int(qMax<qint64>(0, interval.count() - since)));
 }
 
-void LogView::showNewText()
+void LogView::showNewText(Paint paint)
 {
-    m_showQueued = false;
     updateScrollRanges();
     if (m_followEnd && !m_selecting)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    paintSoon();
+    // The scrolling above moved what was painted; only the lines that changed are painted anew.
+    const qint64 first = firstVisibleLine();
+    const qint64 from = qMax(m_changedFrom, first);
+    m_changedFrom = std::numeric_limits<qint64>::max();
+    if (from > first + visibleLineCount())
+        return;
+    const QRect changed(0, int(from - first) * m_lineHeight, viewport()->width(), viewport()->height());
+    if (paint == Paint::Now)
+        viewport()->repaint(changed);
+    else
+        viewport()->update(changed);
 }
 
-void LogView::paintSoon()
-{
-    // A busy bus writes a line nearly every event-loop turn: the pane is painted at most once a screen
-    // refresh, the lines that came meanwhile together.
-    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : minRepaintInterval.count();
-    if (since >= minRepaintInterval.count())
-        viewport()->update();
-    else if (!m_showLater.isActive())
-        m_showLater.start(int(minRepaintInterval.count() - since));
-}
-
-void LogView::scrollContentsBy(int, int)
+void LogView::scrollContentsBy(int dx, int dy)
 {
     QScrollBar *vbar = verticalScrollBar();
     m_followEnd = vbar->value() >= vbar->maximum();
-    paintSoon();
+    // A scroll by a few lines moves what is painted and paints only the lines it brings into sight.
+    if (dx == 0 && qAbs(dy) < visibleLineCount())
+        viewport()->scroll(0, dy * m_lineHeight);
+    else
+        viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent *event)
@@ -132,21 +139,25 @@ void LogView::resizeEvent(QResizeEvent *event)
 
 void LogView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         updateMetrics();
+        viewport()->update();
+    }
     QAbstractScrollArea::changeEvent(event);
 }
 
-void LogView::paintEvent(QPaintEvent *)
+void LogView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    if (m_showQueued)
-        showNewText();
-    const qint64 first = firstVisibleLine();
-    const qint64 last = qMin(m_lines.count() - 1, first + visibleLineCount());
+    // Only the lines in the region asked for (after a scroll, the few brought into sight), and the line on
+    // either side of it: a glyph can reach a pixel beyond its line, and the region is filled afresh.
+    const QRect area = event->rect();
+    const qint64 top = firstVisibleLine();
+    const qint64 first = qMax(top, top + qMax(0, area.top()) / m_lineHeight - 1);
+    const qint64 last = qMin(m_lines.count() - 1, top + qMax(0, area.bottom()) / m_lineHeight + 1);
     for (qint64 line = first; line <= last; ++line)
-        paintLine(painter, line, int(line - first) * m_lineHeight);
+        paintLine(painter, line, int(line - top) * m_lineHeight);
     m_sincePaint.start();
 }
 

@@ -67,9 +67,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    enum class Paint { Now, Soon };
     void onAppended();
-    void showNewText();
-    void paintSoon();
+    // Brings the ranges and, when following the end, the scroll position up to date with the log, and
+    // paints the lines that changed since the last time.
+    void showNewText(Paint paint);
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
@@ -87,7 +89,8 @@ private:
     bool m_selecting = false;
     bool m_followEnd = true;
     bool m_keysToGateway = false;
-    bool m_showQueued = false;
+    // The first line that may have changed since new text was last shown.
+    qint64 m_changedFrom = 0;
     QTimer m_showLater;
     QElapsedTimer m_sincePaint;
     LogSearch m_marks;
