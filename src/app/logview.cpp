@@ -53,6 +53,14 @@ void LogView::updateMetrics()
     m_lineHeight = qMax(1, qCeil(metrics.lineSpacing()));
     m_ascent = qCeil(metrics.ascent());
     m_charWidth = LogDisplay::cellWidth(metrics);
+    // A pixel of slack each way: hinting and antialiasing can spread a glyph a little beyond its outline.
+    const qreal below = m_lineHeight - m_ascent;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QRectF ink = metrics.boundingRect(LogDisplay::cellText(QByteArrayView(&byte, 1)).front());
+        m_reach[std::size_t(b)] = quint8((ink.top() - 1 < -m_ascent ? ReachesAbove : 0) |
+                                         (ink.bottom() + 1 > below ? ReachesBelow : 0));
+    }
     updateScrollRanges();
 }
 
@@ -150,15 +158,26 @@ void LogView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    // Only the lines in the region asked for (after a scroll, the few brought into sight), and the line on
-    // either side of it: a glyph can reach a pixel beyond its line, and the region is filled afresh.
+    // Only the lines in the region asked for (after a scroll, the few brought into sight), and a line next
+    // to it whose glyphs reach into it: the region is filled afresh.
     const QRect area = event->rect();
     const qint64 top = firstVisibleLine();
-    const qint64 first = qMax(top, top + qMax(0, area.top()) / m_lineHeight - 1);
-    const qint64 last = qMin(m_lines.count() - 1, top + qMax(0, area.bottom()) / m_lineHeight + 1);
+    qint64 first = top + qMax(0, area.top()) / m_lineHeight;
+    qint64 last = qMin(m_lines.count() - 1, top + qMax(0, area.bottom()) / m_lineHeight);
+    if (first > top && reaches(first - 1, ReachesBelow))
+        --first;
+    if (last + 1 < m_lines.count() && reaches(last + 1, ReachesAbove))
+        ++last;
     for (qint64 line = first; line <= last; ++line)
         paintLine(painter, line, int(line - top) * m_lineHeight);
     m_sincePaint.start();
+}
+
+bool LogView::reaches(qint64 line, quint8 direction) const
+{
+    const QByteArray bytes = m_log.text().mid(m_lines.start(line), m_lines.end(line) - m_lines.start(line));
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [this, direction](char c) { return m_reach[quint8(c)] & direction; });
 }
 
 void LogView::paintLine(QPainter &painter, qint64 line, int y)

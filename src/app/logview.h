@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <array>
+
 class EventLog;
 
 // Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
@@ -75,6 +77,9 @@ private:
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
+    // Whether a glyph of the line reaches beyond its row into the row above or below.
+    enum Reach : quint8 { ReachesAbove = 1, ReachesBelow = 2 };
+    bool reaches(qint64 line, quint8 direction) const;
     void paintLine(QPainter &painter, qint64 line, int y);
     void paintTerminalLine(QPainter &painter, const QByteArray &bytes, qint64 start, qreal x0, int y);
     void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
@@ -84,6 +89,7 @@ private:
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;
+    std::array<quint8, 256> m_reach{}; // Reach of each byte's glyph, as shown
     qint64 m_anchor = 0;
     qint64 m_position = 0;
     bool m_selecting = false;
