@@ -1,6 +1,7 @@
 #include "devicetablelayout.h"
 
 #include "devicecolumns.h"
+#include "screenrefresh.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -80,6 +81,5 @@ int cellMargins(const QTableView &view)
 
 std::chrono::milliseconds DeviceTableLayout::changeInterval(const QScreen *screen)
 {
-    const qreal hertz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-    return std::chrono::milliseconds(std::clamp(qRound(1000.0 / hertz), 8, 40));
+    return ScreenRefresh::interval(screen);
 }

@@ -3,6 +3,8 @@
 #include "eventlog.h"
 #include "logdisplay.h"
 #include "logfilter.h"
+#include "screenrefresh.h"
+#include "steadyscrollbar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,11 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-// A write repaints the pane at once, so progress shows inside long handlers; writes that come faster
-// than a screen refresh are folded into the next paint.
-constexpr std::chrono::milliseconds minRepaintInterval = 15ms;
 constexpr int textMargin = 3;
 const QColor markColour(255, 226, 84);
 
@@ -37,6 +34,11 @@ LogView::LogView(const EventLog &log, const QFont &font, QWidget *parent)
 {
     m_lines.update(m_log.consoleBreaks());
     setFont(font);
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal, this));
+    // The area lays its scroll bars out anew on every change of a range, and so repaints both: the vertical
+    // range changes with every line, and the vertical bar, always on, never comes or goes with it.
+    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);
@@ -46,7 +48,7 @@ LogView::LogView(const EventLog &log, const QFont &font, QWidget *parent)
     updateMetrics();
     connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
     m_showLater.setSingleShot(true);
-    connect(&m_showLater, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_showLater, &QTimer::timeout, this, [this] { showNewText(Paint::Soon); });
 }
 
 void LogView::updateMetrics()
@@ -55,6 +57,14 @@ void LogView::updateMetrics()
     m_lineHeight = qMax(1, qCeil(metrics.lineSpacing()));
     m_ascent = qCeil(metrics.ascent());
     m_charWidth = LogDisplay::cellWidth(metrics);
+    // A pixel of slack each way: hinting and antialiasing can spread a glyph a little beyond its outline.
+    const qreal below = m_lineHeight - m_ascent;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QRectF ink = metrics.boundingRect(LogDisplay::cellText(QByteArrayView(&byte, 1)).front());
+        m_reach[std::size_t(b)] = quint8((ink.top() - 1 < -m_ascent ? ReachesAbove : 0) |
+                                         (ink.bottom() + 1 > below ? ReachesBelow : 0));
+    }
     updateScrollRanges();
 }
 
@@ -94,25 +104,34 @@ void LogView::onAppended()
 
 void LogView::showSoon()
 {
-    if (isVisible() && (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= minRepaintInterval.count())) {
-        showNewText();
-        viewport()->repaint();
+    if (m_showLater.isActive())
         return;
-    }
-    // Writes in quick succession are shown together once the event loop turns.
-    if (!m_showQueued) {
-        m_showQueued = true;
-        QMetaObject::invokeMethod(this, &LogView::showNewText, Qt::QueuedConnection);
-    }
+    const auto interval = ScreenRefresh::interval(screen());
+    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : interval.count();
+    // The new text is painted at once, so that progress shows inside long handlers; what comes sooner than
+    // a screen refresh after the last paint is painted together once the refresh is due.
+    if (isVisible() && since >= interval.count())
+        showNewText(Paint::Now);
+    else
+        m_showLater.start(int(qMax<qint64>(0, interval.count() - since)));
 }
 
-void LogView::showNewText()
+void LogView::showNewText(Paint paint)
 {
-    m_showQueued = false;
     updateScrollRanges();
     if (m_followEnd && !m_selecting)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    paintSoon();
+    // The scrolling above moved what was painted; only the lines that changed are painted anew.
+    const qint64 first = firstVisibleLine();
+    const qint64 from = qMax(m_changedFrom, first);
+    m_changedFrom = qMax<qint64>(0, m_shown.count() - 1);
+    if (from > first + visibleLineCount())
+        return;
+    const QRect changed(0, int(from - first) * m_lineHeight, viewport()->width(), viewport()->height());
+    if (paint == Paint::Now)
+        viewport()->repaint(changed);
+    else
+        viewport()->update(changed);
 }
 
 void LogView::setFilter(const LogFilter *filter)
@@ -163,6 +182,8 @@ void LogView::keepPlace(std::optional<qint64> line)
     const QSignalBlocker quiet(vbar);
     vbar->setValue(line ? int(qMin<qint64>(m_shown.atOrAfter(*line), vbar->maximum())) : vbar->maximum());
     m_followEnd = vbar->value() >= vbar->maximum();
+    // Other lines are shown now: all of them are painted, and what changes next is at their end.
+    m_changedFrom = qMax<qint64>(0, m_shown.count() - 1);
     viewport()->update();
 }
 
@@ -180,22 +201,15 @@ qint64 LogView::bottomOfView() const
     return count > 0 ? m_shown.end(count - 1) : 0;
 }
 
-void LogView::paintSoon()
-{
-    // A busy bus writes a line nearly every event-loop turn: the pane is painted at most once a screen
-    // refresh, the lines that came meanwhile together.
-    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : minRepaintInterval.count();
-    if (since >= minRepaintInterval.count())
-        viewport()->update();
-    else if (!m_showLater.isActive())
-        m_showLater.start(int(minRepaintInterval.count() - since));
-}
-
-void LogView::scrollContentsBy(int, int)
+void LogView::scrollContentsBy(int dx, int dy)
 {
     QScrollBar *vbar = verticalScrollBar();
     m_followEnd = vbar->value() >= vbar->maximum();
-    paintSoon();
+    // A scroll by a few lines moves what is painted and paints only the lines it brings into sight.
+    if (dx == 0 && qAbs(dy) < visibleLineCount())
+        viewport()->scroll(0, dy * m_lineHeight);
+    else
+        viewport()->update();
 }
 
 void LogView::resizeEvent(QResizeEvent *event)
@@ -209,22 +223,37 @@ void LogView::resizeEvent(QResizeEvent *event)
 
 void LogView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         updateMetrics();
+        viewport()->update();
+    }
     QAbstractScrollArea::changeEvent(event);
 }
 
-void LogView::paintEvent(QPaintEvent *)
+void LogView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.setFont(font());
-    if (m_showQueued)
-        showNewText();
-    const qint64 first = firstVisibleLine();
-    const qint64 last = qMin(m_shown.count() - 1, first + visibleLineCount());
+    // Only the lines in the region asked for (after a scroll, the few brought into sight), and a line next
+    // to it whose glyphs reach into it: the region is filled afresh.
+    const QRect area = event->rect();
+    const qint64 top = firstVisibleLine();
+    qint64 first = top + qMax(0, area.top()) / m_lineHeight;
+    qint64 last = qMin(m_shown.count() - 1, top + qMax(0, area.bottom()) / m_lineHeight);
+    if (first > top && reaches(first - 1, ReachesBelow))
+        --first;
+    if (last + 1 < m_shown.count() && reaches(last + 1, ReachesAbove))
+        ++last;
     for (qint64 line = first; line <= last; ++line)
-        paintLine(painter, line, int(line - first) * m_lineHeight);
+        paintLine(painter, line, int(line - top) * m_lineHeight);
     m_sincePaint.start();
+}
+
+bool LogView::reaches(qint64 line, quint8 direction) const
+{
+    const QByteArray bytes = m_log.text().mid(m_shown.start(line), m_shown.end(line) - m_shown.start(line));
+    return std::any_of(bytes.begin(), bytes.end(),
+                       [this, direction](char c) { return m_reach[quint8(c)] & direction; });
 }
 
 void LogView::paintLine(QPainter &painter, qint64 line, int y)

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <array>
+
 class EventLog;
 class LogFilter;
 
@@ -89,17 +91,23 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    enum class Paint { Now, Soon };
     void onAppended();
+    // Shows new text at once when a screen refresh has passed since the last paint, else when it has.
     void showSoon();
     // Where the view stands: the display line at its top, or nothing while it follows the end.
     std::optional<qint64> currentPlace() const;
     // Puts display line `line` (or the first shown after it) at the top, or follows the end for nothing.
     void keepPlace(std::optional<qint64> line);
-    void showNewText();
-    void paintSoon();
+    // Brings the ranges and, when following the end, the scroll position up to date with the lines shown,
+    // and paints the lines that changed since the last time.
+    void showNewText(Paint paint);
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
+    // Whether a glyph of the shown line reaches beyond its row into the row above or below.
+    enum Reach : quint8 { ReachesAbove = 1, ReachesBelow = 2 };
+    bool reaches(qint64 line, quint8 direction) const;
     void paintLine(QPainter &painter, qint64 line, int y);
     void paintTerminalLine(QPainter &painter, const QByteArray &bytes, qint64 start, qreal x0, int y);
     void paintMarks(QPainter &painter, qint64 start, qint64 end, qreal x0, int y);
@@ -112,12 +120,15 @@ private:
     int m_lineHeight = 1;
     int m_ascent = 0;
     qreal m_charWidth = 1;
+    std::array<quint8, 256> m_reach{}; // Reach of each byte's glyph, as shown
     qint64 m_anchor = 0;
     qint64 m_position = 0;
     bool m_selecting = false;
     bool m_followEnd = true;
     bool m_keysToGateway = false;
-    bool m_showQueued = false;
+    // The first shown line that may have changed since new text was last shown: the lines only grow at
+    // the end, so the last one shown then.
+    qint64 m_changedFrom = 0;
     QTimer m_showLater;
     QElapsedTimer m_sincePaint;
     LogSearch m_marks;

@@ -4,8 +4,10 @@
 #include "knxaddress.h"
 #include "rowactivity.h"
 
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTableView>
 #include <QToolTip>
 
@@ -54,7 +56,9 @@ void RowHighlighter::initStyleOption(QStyleOptionViewItem *option, const QModelI
 void RowHighlighter::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            const QModelIndex &index) const
 {
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    paintCell(painter, cell);
     if (!(option.state & QStyle::State_Selected))
         return;
     painter->save();
@@ -67,6 +71,13 @@ void RowHighlighter::paint(QPainter *painter, const QStyleOptionViewItem &option
     if (index.column() == m_table.columnCount() - 1)
         painter->drawLine(r.topRight(), r.bottomRight());
     painter->restore();
+}
+
+void RowHighlighter::paintCell(QPainter *painter, const QStyleOptionViewItem &cell) const
+{
+    const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    if (!m_cells.paint(painter, cell, style))
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
 }
 
 void RowHighlighter::repaintGlow()
@@ -83,12 +94,23 @@ void RowHighlighter::repaintGlow()
         m_painted.append(row - 1);
     const int visibleTop = m_view.rowAt(0);
     const int visibleBottom = m_view.rowAt(m_view.viewport()->height() - 1);
+    // The command cells never glow: only the columns before and after them are repainted.
+    const int lastColumn = m_table.columnCount() - 1;
+    const std::pair<int, int> spans[] = {{0, std::min(int(DeviceTable::Cmd1) - 1, lastColumn)},
+                                         {DeviceTable::Cmd4 + 1, lastColumn}};
     for (int row : std::as_const(rows)) {
         if (row < 0 || row >= m_table.rowCount() || (visibleTop >= 0 && row < visibleTop) ||
             (visibleBottom >= 0 && row > visibleBottom))
             continue;
-        const QRect first = m_view.visualRect(m_table.index(row, 0));
-        m_view.viewport()->update(QRect(0, first.top(), m_view.viewport()->width(), first.height()));
+        const int top = m_view.rowViewportPosition(row);
+        const int height = m_view.rowHeight(row);
+        for (const auto &[first, last] : spans) {
+            if (first > last)
+                continue;
+            const int left = m_view.columnViewportPosition(first);
+            const int right = m_view.columnViewportPosition(last) + m_view.columnWidth(last);
+            m_view.viewport()->update(QRect(left, top, right - left, height));
+        }
     }
     if (glowing.isEmpty() && m_painted.isEmpty())
         m_repaint.stop();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cellpainter.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -14,8 +16,12 @@ class RowActivity;
 // Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
 // count and the time of its last telegram, and on a KNX bus the row's group address and what its addresses
-// last said. The fade is repainted
-// every RepaintInterval while a row glows, whatever the rate of telegrams, and only over the rows that glow.
+// last said. The fade is repainted every RepaintInterval while a row glows, whatever the rate of telegrams,
+// and only over the cells that glow.
+//
+// A busy bus keeps every row glowing, so the cells are repainted ten times a second. A cell's text is laid
+// out once, as the style lays it out, and drawn from that layout at each repaint; what the style must work
+// out afresh (a current cell, a text cut short, an icon) it paints itself.
 class RowHighlighter : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -50,9 +56,13 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    // One cell, from the option that initStyleOption made for it.
+    virtual void paintCell(QPainter *painter, const QStyleOptionViewItem &cell) const;
 
 private:
     void repaintGlow();
+
+    CellPainter m_cells;
 
     QTableView &m_view;
     const DeviceTable &m_table;

@@ -40,9 +40,9 @@ public:
     // A read's wait budget is this much time for each unit of its `timeout`.
     static constexpr std::chrono::milliseconds WaitUnit{100};
     // The most received bytes kept unread, SerBuffer and a channel's queue together. The receive loop takes
-    // one frame a tick, so a gateway that floods the link would otherwise grow them without end; what comes
-    // beyond is dropped, and the drop logged once until SerBuffer has run empty again. Far more than a
-    // gateway's normal output between two reads.
+    // only so many frames a tick, so a gateway that floods the link would otherwise grow them without end;
+    // what comes beyond is dropped, and the drop logged once until SerBuffer has run empty again. Far more
+    // than a gateway's normal output between two reads.
     static constexpr qsizetype ReceiveLimit = qsizetype(1) << 20;
 
     static constexpr QLatin1String IdleCaption{"Ponteva"};

@@ -7,6 +7,7 @@
 #include "gatewaylink.h"
 #include "telegramstore.h"
 
+#include <QDeadlineTimer>
 #include <QScopedValueRollback>
 
 ReceiveLoop::ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, DeviceTable &table,
@@ -62,7 +63,7 @@ void ReceiveLoop::tick()
             m_log.LogPrintConsole(m_rxData);
     }
     if (m_state.linkMode == LinkMode::Session)
-        readFrame();
+        readFrames();
 }
 
 void ReceiveLoop::serveFirmware()
@@ -76,6 +77,30 @@ void ReceiveLoop::serveFirmware()
     const qint64 length = quint8(m_rxData.front());
     m_rxData = channel.ReadWait(length, FrameTimeout);
     m_transfer->replyReceived(m_rxData);
+}
+
+void ReceiveLoop::readFrames()
+{
+    const QDeadlineTimer budget(m_backlogBudget, Qt::PreciseTimer);
+    if (readFrame() == 0)
+        return;
+    // A frame's handlers may end the session (a lost port closes it): linkMode is read afresh each time.
+    while (m_state.linkMode == LinkMode::Session && !budget.hasExpired() && wholeFrameWaits())
+        readFrame();
+}
+
+bool ReceiveLoop::wholeFrameWaits()
+{
+    // A UDP poll takes one datagram, a serial poll what the port has read: poll until a frame is whole or
+    // a poll brings nothing.
+    for (;;) {
+        if (startsWithWholeFrame(m_link.SerBuffer()))
+            return true;
+        const qsizetype before = m_link.SerBuffer().size();
+        m_link.dispatch().ReadNoWait(0);
+        if (m_link.SerBuffer().size() == before)
+            return false;
+    }
 }
 
 qint64 ReceiveLoop::readFrame()

@@ -20,8 +20,14 @@ class TelegramStore;
 //   1. during a firmware transfer, hands the gateway's next reply frame (or the silence) to the transfer;
 //      otherwise counts towards the UDP keep-alive;
 //   2. idle: drops up to 16 received bytes (not during a transfer, whose replies they may be); monitor:
-//      logs up to 16 as they come; session: reads one frame (a length byte N and N bytes), logs its
-//      payload in hex, hands it to the decoder of busMode and tells what it found (frameHandled).
+//      logs up to 16 as they come; session: reads a frame (a length byte N and N bytes), logs its
+//      payload in hex, hands it to the decoder of busMode and tells what it found (frameHandled); then,
+//      while whole frames wait and BacklogBudget has not run out, the next ones in the same way.
+//
+// A backlog (ticks come late on a loaded machine, or the bus is busier than the ticks) is so worked off in
+// one tick instead of one frame a tick, and the frames come out exactly as one a tick would have handled
+// them. Only the tick's first frame may wait for its missing bytes: a frame that has not all come is left
+// for the next tick, which waits for it as always, so that the budget keeps the window painting.
 //
 // Frames carry no start mark, so a tick must never start in the middle of another reader's bytes: a tick
 // does nothing when it would run inside another tick or inside any wait or write of the link (the link's
@@ -36,9 +42,14 @@ public:
     static constexpr qint64 TextChunk = 16;
     // Wait budget for the rest of a frame whose length byte has come.
     static constexpr int FrameTimeout = 5;
+    // How long a session tick goes on taking whole frames that wait, counted from the tick's start.
+    static constexpr std::chrono::microseconds BacklogBudget{4000};
 
     ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, DeviceTable &table, TelegramStore &rowTlg,
                 QObject *parent = nullptr);
+
+    // How long a session tick goes on taking frames that wait; 0 takes one frame a tick.
+    void setBacklogBudget(std::chrono::microseconds budget) { m_backlogBudget = budget; }
 
     // The transfer whose replies the firmware branch serves while it runs; null for none.
     void setFirmwareTransfer(FirmwareTransfer *transfer) { m_transfer = transfer; }
@@ -69,8 +80,12 @@ signals:
 private:
     bool firmwareRunning() const;
     void serveFirmware();
-    // Step 2 in a session: one frame. Returns the bytes taken from the link, the length byte included.
+    // Step 2 in a session: the frames that wait, within the backlog budget.
+    void readFrames();
+    // One frame. Returns the bytes taken from the link, the length byte included.
     qint64 readFrame();
+    // Whether the receive buffer holds a whole frame, after polling for as long as polls bring bytes.
+    bool wholeFrameWaits();
 
     AppState &m_state;
     GatewayLink &m_link;
@@ -78,6 +93,7 @@ private:
     DeviceTable &m_table;
     TelegramStore &m_rowTlg;
     FirmwareTransfer *m_transfer = nullptr;
+    std::chrono::microseconds m_backlogBudget = BacklogBudget;
 
     QTimer m_timer{this};
     QByteArray m_rxData;

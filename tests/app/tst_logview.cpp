@@ -1,21 +1,28 @@
 #include "eventlog.h"
 #include "logview.h"
 #include "qtwarnings.h"
+#include "screenrefresh.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-// Writes lines as a handler would, then lets the event loop turn once, as it does after every handler.
+// The longest a view waits before it shows what was written: one screen refresh, 40 ms at the most.
+constexpr int showWait = 50;
+
+// Writes lines as a handler would, then lets the event loop run until the view has shown them.
 void appendLines(EventLog &log, int from, int count)
 {
     for (int i = from; i < from + count; ++i)
         log.LogPrint(QByteArray("line ") + QByteArray::number(i));
-    QCoreApplication::processEvents();
+    QTest::qWait(showWait);
 }
 
 bool hasPixel(const QImage &image, const QRect &area, const std::function<bool(QColor)> &wanted)
@@ -50,8 +57,40 @@ struct ShownLog
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, to);
     }
 
+    // The viewport as the screen shows it now: what the paints so far have left there.
+    QImage onScreen() const
+    {
+        const QPoint at = view.viewport()->mapTo(&view, QPoint());
+        const QSize size = view.viewport()->size();
+        return view.screen()
+            ->grabWindow(view.winId(), at.x(), at.y(), size.width(), size.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB888);
+    }
+    // The viewport painted whole, from nothing.
+    QImage paintedWhole() const
+    {
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    }
+
     EventLog log;
     LogView view{log};
+};
+
+// The areas a widget was asked to paint, one a paint.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> areas;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
 };
 
 } // namespace
@@ -119,6 +158,96 @@ private slots:
         appendLines(log, 550, 50);
         QCOMPARE(vbar->value(), vbar->maximum());
         QCOMPARE(vbar->maximum() + vbar->pageStep(), log.text().lineCount());
+    }
+
+    // Each write paints only the lines it changed, the rest of the view moved by scrolling; what the
+    // screen shows after many such paints is what a paint of the whole view shows: lines scrolled in,
+    // a line continued by a later write, a selection, timestamps, the operator scrolling away and back.
+    void paintsOnlyWhatChangedAndShowsTheSame()
+    {
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        EventLog &log = shown.log;
+        PaintRecorder paints(shown.view.viewport());
+        const int page = shown.view.visibleLineCount();
+        appendLines(log, 0, page + 5);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+
+        for (int i = 0; i < 3; ++i) {
+            paints.areas.clear();
+            log.LogPrint(QByteArray("telegram ") + QByteArray::number(i));
+            QTest::qWait(showWait);
+            QCOMPARE(paints.areas.size(), 1);
+            // The line that took the write and the new empty last line, and what is left below them.
+            QVERIFY2(paints.areas[0].height() <= 3 * shown.lineHeight(),
+                     QByteArray::number(paints.areas[0].height()));
+            QCOMPARE(shown.onScreen(), shown.paintedWhole());
+        }
+
+        log.LogPrintCont("@MX");
+        QTest::qWait(showWait);
+        log.LogPrint(" k");
+        QTest::qWait(showWait);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+
+        shown.view.setSelection(log.text().size() - 40, log.text().size() - 4);
+        log.setTimestamps(true);
+        appendLines(log, 100, 2);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+
+        QScrollBar *vbar = shown.view.verticalScrollBar();
+        vbar->setValue(vbar->value() - 3);
+        appendLines(log, 200, 2);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+        vbar->setValue(vbar->maximum());
+        appendLines(log, 300, page * 2);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+    }
+
+    // Writes as fast as a busy bus makes them are painted at most once a screen refresh: the first at
+    // once, the rest together when the refresh is due.
+    void paintsAtMostOnceARefresh()
+    {
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        QTest::qWait(showWait);
+        PaintRecorder paints(shown.view.viewport());
+        QElapsedTimer writing;
+        writing.start();
+        for (int i = 0; i < 200; ++i) {
+            shown.log.LogPrint(QByteArray("telegram ") + QByteArray::number(i));
+            QCoreApplication::processEvents();
+        }
+        const qint64 elapsed = writing.elapsed();
+        QTest::qWait(showWait);
+        const qint64 refresh = ScreenRefresh::interval(shown.view.screen()).count();
+        QVERIFY(!paints.areas.isEmpty());
+        QVERIFY2(paints.areas.size() <= 2 + elapsed / refresh,
+                 qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.areas.size()).arg(elapsed)));
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+    }
+
+    // The scroll bars of a long log are not repainted for a line that moves the slider by less than a
+    // pixel (a line wider than the view shows the horizontal bar too), and are when the slider moves.
+    void scrollBarsRepaintWhenTheirLookChanges()
+    {
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        shown.log.LogPrint(QByteArray(200, 'x'));
+        appendLines(shown.log, 0, 20000);
+        QScrollBar *vbar = shown.view.verticalScrollBar();
+        QScrollBar *hbar = shown.view.horizontalScrollBar();
+        QVERIFY(vbar->isVisible() && hbar->isVisible());
+        PaintRecorder vertical(vbar);
+        PaintRecorder horizontal(hbar);
+        appendLines(shown.log, 20000, 1);
+        QCOMPARE(vbar->value(), vbar->maximum());
+        QVERIFY(vertical.areas.isEmpty());
+        QVERIFY(horizontal.areas.isEmpty());
+
+        vbar->setValue(0);
+        QTest::qWait(showWait);
+        QVERIFY(!vertical.areas.isEmpty());
     }
 
     void typedKeysAreHandedOut_data()

@@ -231,6 +231,52 @@ private slots:
         QCOMPARE(f.view->firstVisibleLine(), 41);
     }
 
+    // The view paints only the lines that changed: a frame that comes while a filter, a pause or neither is
+    // on leaves the screen as a paint of the whole view shows it.
+    void newFramesShowOnScreenWhateverTheFilter()
+    {
+        Fixture f;
+        QVERIFY(f.replay(longSite()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const auto onScreen = [&f] {
+            QWidget *viewport = f.view->viewport();
+            const QPoint at = viewport->mapTo(f.window.get(), QPoint());
+            return f.window->screen()
+                ->grabWindow(f.window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB888);
+        };
+        const auto paintedWhole = [&f] {
+            return f.view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        };
+        const auto arrives = [&f](const QByteArray &frame) {
+            f.live(frame);
+            QTest::qWait(50); // a screen refresh
+        };
+        arrives(kitchenOn);
+        QCOMPARE(onScreen(), paintedWhole());
+
+        // Fewer lines shown than before, then more again, and a pause between.
+        f.action("FilterMenu")->trigger();
+        f.control<QLineEdit>("FilterPatterns")->setText(QStringLiteral("0B/13"));
+        QTest::qWait(50);
+        arrives(kitchenOff);
+        QVERIFY(f.shownLines().endsWith(kitchenOff));
+        QCOMPARE(onScreen(), paintedWhole());
+        arrives(hallOn);
+        QCOMPARE(onScreen(), paintedWhole());
+        f.action("PauseLogMenu")->trigger();
+        arrives(kitchenOn);
+        f.action("PauseLogMenu")->trigger();
+        arrives(kitchenOff);
+        QCOMPARE(onScreen(), paintedWhole());
+        f.control<QToolButton>("FilterClose")->click();
+        QTest::qWait(50);
+        arrives(hallOn);
+        QCOMPARE(f.view->shown().count(), f.view->lines().count());
+        QCOMPARE(onScreen(), paintedWhole());
+    }
+
     void pauseFreezesTheViewWhileTheBusGoesOn()
     {
         Fixture f;

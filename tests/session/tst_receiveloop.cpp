@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
+
 using Kind = FakeGateway::Kind;
 
 namespace {
@@ -44,6 +47,69 @@ QByteArray blockFrames(quint16 address, const QByteArray &block)
     return bytes;
 }
 
+// What a session made of the bytes it received.
+struct SessionOutcome
+{
+    QByteArray log;     // since the session opened
+    QStringList table;  // a row a line: its texts, then each cell's colour and bold flag
+    QStringList store;  // a row's slots a line
+    QStringList frames; // each frame as the loop reported it
+    QString health;     // the bus health's counts
+    quint64 ticks = 0;
+};
+
+// Ticks until the received bytes are all taken and three ticks in a row found nothing.
+void tickUntilQuiet(SessionRig &rig)
+{
+    for (int quiet = 0; quiet < 3;) {
+        const qint64 logged = rig.log.text().size();
+        const bool waiting = !rig.link.SerBuffer().isEmpty();
+        rig.loop.tick();
+        const bool found = waiting || !rig.link.SerBuffer().isEmpty() || rig.log.text().size() != logged;
+        quiet = found ? 0 : quiet + 1;
+    }
+}
+
+// A KNX session on a fresh rig whose ticks take frames within `budget`; each piece is sent and has reached
+// the tool's side before the ticks that take it.
+std::optional<SessionOutcome> runSession(Kind kind, const QList<QByteArray> &pieces,
+                                         std::chrono::microseconds budget)
+{
+    SessionRig rig(kind);
+    if (!rig.sessionOn())
+        return std::nullopt;
+    rig.loop.setBacklogBudget(budget);
+    SessionOutcome outcome;
+    QObject::connect(&rig.loop, &ReceiveLoop::frameHandled, [&outcome](const HandledFrame &frame) {
+        outcome.frames.append(QStringLiteral("%1 of %2, check %3, found %4")
+                                  .arg(QString::fromLatin1(frame.payload.toHex()))
+                                  .arg(frame.announced)
+                                  .arg(int(frame.checkByte))
+                                  .arg(decodedText(frame.decoded)));
+    });
+    for (const QByteArray &piece : pieces) {
+        rig.gateway.send(piece);
+        QTest::qWait(50);
+        tickUntilQuiet(rig);
+    }
+    outcome.log = rig.newLog();
+    for (int row = 0; row < rig.table.rows(); ++row) {
+        QString line = rowText(rig.table, row);
+        for (int col = 0; col < rig.table.cols(); ++col)
+            line +=
+                u' ' + colourName(rig.table.background(row, col)) + (rig.table.bold(row, col) ? u'B' : u'-');
+        outcome.table.append(line);
+    }
+    for (int row = 0; row < rig.rowTlg.rowCount(); ++row)
+        outcome.store.append(slotText(rig.rowTlg, row));
+    outcome.health = QStringLiteral("telegrams %1, cut %2, wrong check bytes %3")
+                         .arg(rig.health.telegrams())
+                         .arg(rig.health.cutFrames())
+                         .arg(rig.health.wrongCheckBytes());
+    outcome.ticks = rig.loop.ticks();
+    return outcome;
+}
+
 } // namespace
 
 // The tick of Timer1, driven by hand: what each tick reads, logs and decodes in each linkMode, the UDP
@@ -54,33 +120,149 @@ class TestReceiveLoop : public QObject
 
 private slots:
     void init() { failOnQtWarnings(); }
-    void oneFramePerTick_data() { addChannelRows(); }
-    void oneFramePerTick()
+    // Frames that wait are all handled in one tick, in order, whether they came in one piece or one piece
+    // (datagram, write) each.
+    void backlogInOneTick_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("onePiece");
+        QTest::newRow("serial, one piece") << Kind::Serial << true;
+        QTest::newRow("serial, a piece each") << Kind::Serial << false;
+        QTest::newRow("udp, one piece") << Kind::Udp << true;
+        QTest::newRow("udp, a piece each") << Kind::Udp << false;
+    }
+    void backlogInOneTick()
     {
         QFETCH(Kind, kind);
+        QFETCH(bool, onePiece);
         SessionRig rig(kind);
         QVERIFY(rig.sessionOn());
         QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
-        // Two frames back to back, in one piece.
-        QVERIFY(rig.receiveUnread(SessionRig::framed({QByteArray::fromHex("AABBCC"), knxOn})));
+        const QList<QByteArray> frames = {QByteArray::fromHex("AABBCC"), knxOn, knxOther, knxOff};
+        if (onePiece) {
+            rig.gateway.send(SessionRig::framed(frames));
+        } else {
+            for (const QByteArray &frame : frames)
+                rig.gateway.send(SessionRig::framed({frame}));
+        }
+        QTest::qWait(50);
 
         rig.loop.tick();
-        QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
-        QCOMPARE(rig.table.rows(), 1); // too short for a KNX telegram: only logged
-        QCOMPARE(rig.link.SerBuffer(), SessionRig::framed({knxOn}));
-
-        rig.loop.tick();
-        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 81 2B \r\n"));
-        QCOMPARE(rowText(rig.table, 1), QStringLiteral("0B|13||LUCE||81 |ON  |ON  |OFF |||"));
+        // The first is too short for a KNX telegram: only logged.
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"
+                                          "BC 11 01 0B 13 E1 00 81 2B \r\n"
+                                          "BC 11 01 0B 15 E1 00 81 29 \r\n"
+                                          "BC 11 01 0B 13 E1 00 80 2A \r\n"));
+        QCOMPARE(rowText(rig.table, 1), QStringLiteral("0B|13||LUCE||80 |OFF |ON  |OFF |||"));
+        QCOMPARE(rig.table.text(2, DeviceTable::Adrs), QStringLiteral("15"));
         QCOMPARE(rig.rowTlg.slot(1, TelegramStore::SwitchOn), knxOn);
+        QCOMPARE(handled.size(), 4);
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            QCOMPARE(handled.at(i).at(0).value<HandledFrame>().payload, frames.at(i));
+        QVERIFY(rig.link.SerBuffer().isEmpty());
 
         rig.loop.tick();
         QVERIFY(rig.newLog().isEmpty());
-        QCOMPARE(handled.size(), 2);
-        QCOMPARE(handled.at(1).at(0).value<HandledFrame>().payload, knxOn);
-        QCOMPARE(rig.loop.rxData(), QByteArray());
+        QCOMPARE(handled.size(), 4);
     }
 
+    // Frames that arrive while a tick works off a backlog are taken in the same tick: each datagram that
+    // completes a frame is polled for. (A datagram on 127.0.0.1 is in the socket when the send returns.)
+    void framesArrivingDuringTheTick()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn})));
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        const QByteArray later = SessionRig::framed({knxOther, knxOff});
+        connect(
+            &rig.loop, &ReceiveLoop::frameHandled, &rig.gateway,
+            [&] {
+                for (char byte : later)
+                    rig.gateway.send(QByteArray(1, byte));
+            },
+            Qt::SingleShotConnection);
+        rig.loop.tick();
+        QCOMPARE(handled.size(), 3);
+        QCOMPARE(handled.at(2).at(0).value<HandledFrame>().payload, knxOff);
+    }
+
+    // The budget ends a tick's work on a backlog, whatever still waits: with none a tick takes one frame,
+    // and a backlog far beyond what a tick can do in its budget takes several ticks, none of its frames
+    // lost or taken out of turn.
+    void budgetEndsATick()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
+        rig.loop.setBacklogBudget(std::chrono::microseconds(0));
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn, knxOther, knxOff})));
+        rig.loop.tick();
+        QCOMPARE(handled.size(), 1);
+        rig.loop.tick();
+        QCOMPARE(handled.size(), 2);
+        rig.loop.tick();
+        QCOMPARE(handled.size(), 3);
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 81 2B \r\n"
+                                          "BC 11 01 0B 15 E1 00 81 29 \r\n"
+                                          "BC 11 01 0B 13 E1 00 80 2A \r\n"));
+
+        // Each frame is logged and decoded (microseconds), so this many take far longer than the budget.
+        rig.loop.setBacklogBudget(ReceiveLoop::BacklogBudget);
+        handled.clear();
+        constexpr int backlog = 20000;
+        QList<QByteArray> frames;
+        for (int i = 0; i < backlog; ++i)
+            frames.append(i % 2 ? knxOff : knxOn);
+        // In datagrams of a size a socket takes.
+        for (qsizetype from = 0; from < backlog; from += 1000)
+            QVERIFY(rig.receiveUnread(SessionRig::framed(frames.mid(from, 1000))));
+        rig.loop.tick();
+        QVERIFY2(handled.size() > 1 && handled.size() < backlog, QByteArray::number(handled.size()));
+        int ticks = 1;
+        while (!rig.link.SerBuffer().isEmpty() && ticks < backlog) {
+            rig.loop.tick();
+            ++ticks;
+        }
+        QVERIFY(ticks > 1);
+        QCOMPARE(handled.size(), backlog);
+        for (int i = 0; i < backlog; ++i)
+            QCOMPARE(handled.at(i).at(0).value<HandledFrame>().payload, frames.at(i));
+        QCOMPARE(rig.table.text(1, DeviceTable::Status), QStringLiteral("OFF "));
+    }
+
+    // The same bytes give the same session whether a tick takes one frame or works off what waits: the
+    // log byte for byte, every cell of the table, the telegram store, each frame as reported and the bus
+    // health's counts. The stream holds frames of length 0, one too short to decode, a frame cut short
+    // whose rest comes after its wait (and is read as a frame of its own) and whole frames behind each.
+    void backlogAsOneFrameATick_data() { addChannelRows(); }
+    void backlogAsOneFrameATick()
+    {
+        QFETCH(Kind, kind);
+        const QList<QByteArray> pieces = {
+            SessionRig::framed({knxOn, {}, QByteArray::fromHex("AABBCC"), knxOther, {}, knxDimUp}) +
+                QByteArray::fromHex("05AABB"),
+            QByteArray::fromHex("02DDEE") + SessionRig::framed({knxOff, {}, knxThird}) +
+                QByteArray::fromHex("07"),
+            SessionRig::framed({knxOn, QByteArray::fromHex("BC11010B13E10081D4")}),
+        };
+        const auto oneATick = runSession(kind, pieces, std::chrono::microseconds(0));
+        const auto backlog = runSession(kind, pieces, ReceiveLoop::BacklogBudget);
+        QVERIFY(oneATick && backlog);
+        QCOMPARE(backlog->log, oneATick->log);
+        QCOMPARE(backlog->table, oneATick->table);
+        QCOMPARE(backlog->store, oneATick->store);
+        QCOMPARE(backlog->frames, oneATick->frames);
+        QCOMPARE(backlog->health, oneATick->health);
+        // What the stream gives, so that the two cannot agree on too little: eleven frames, two of them
+        // cut (one before its first byte, so no telegram), two with a wrong check byte (knxOther's is
+        // wrong too); the title row and two devices, a dimmer and a shutter, each heard at two addresses.
+        QCOMPARE(oneATick->frames.size(), 11);
+        QCOMPARE(oneATick->health, QStringLiteral("telegrams 10, cut 2, wrong check bytes 2"));
+        QVERIFY(oneATick->log.contains("AA BB \r\nDD EE \r\n"));
+        QCOMPARE(oneATick->table.size(), 3);
+        QVERIFY(backlog->ticks < oneATick->ticks);
+    }
     // The frame goes to the decoder of the bus, and what the loop reports of it is what was found once:
     // the rows updated and what they were told, the verdict on the check byte.
     void decoderFollowsBusMode_data()
@@ -173,6 +355,26 @@ private slots:
         QCOMPARE(rig.table.rows(), 1);
     }
 
+    // Whole frames ahead of one not all come are handled at once; the one not all come is left to the next
+    // tick, which waits for its rest as a tick always has.
+    void partFrameWaitsForTheNextTick_data() { addChannelRows(); }
+    void partFrameWaitsForTheNextTick()
+    {
+        QFETCH(Kind, kind);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn, knxOther}) + QByteArray::fromHex("05AA")));
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("BC 11 01 0B 13 E1 00 81 2B \r\nBC 11 01 0B 15 E1 00 81 29 \r\n"));
+        QCOMPARE(rig.link.SerBuffer(), QByteArray::fromHex("05AA"));
+
+        QTimer::singleShot(100, &rig.gateway, [&rig] { rig.gateway.send(QByteArray::fromHex("BBCCDDEE")); });
+        rig.loop.tick();
+        QCOMPARE(rig.newLog(), QByteArray("AA BB CC DD EE \r\n"));
+    }
+
+    // A frame of length 0 is stepped over: nothing logged or reported, and the frame behind it is handled
+    // in the same tick.
     void lengthByteZero_data() { addChannelRows(); }
     void lengthByteZero()
     {
@@ -182,11 +384,9 @@ private slots:
         QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
         QVERIFY(rig.receiveUnread(SessionRig::framed({QByteArray(), QByteArray::fromHex("AABBCC")})));
         rig.loop.tick();
-        QVERIFY(rig.newLog().isEmpty());
-        QCOMPARE(handled.size(), 0);
-        QCOMPARE(rig.link.SerBuffer(), QByteArray::fromHex("03AABBCC"));
-        rig.loop.tick();
         QCOMPARE(rig.newLog(), QByteArray("AA BB CC \r\n"));
+        QCOMPARE(handled.size(), 1);
+        QVERIFY(rig.link.SerBuffer().isEmpty());
     }
 
     // The monitor shows the gateway's text as it comes, 16 bytes a tick, with nothing added.
@@ -344,6 +544,25 @@ private slots:
         rig.loop.tick();
         QCOMPARE(rig.newLog(), QByteArray("AA BB CC DD EE \r\n"));
         QVERIFY(rig.loop.deferredTicks() > 0);
+    }
+
+    // A tick started from a frame's handler does nothing, and a handler that ends the session ends the
+    // backlog: the frames behind are left unread.
+    void handlersInsideABacklog()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        QVERIFY(rig.receiveUnread(SessionRig::framed({knxOn, knxOther, knxOff})));
+        int seen = 0;
+        connect(&rig.loop, &ReceiveLoop::frameHandled, &rig.loop, [&rig, &seen] {
+            rig.loop.tick();
+            if (++seen == 2)
+                rig.state.linkMode = LinkMode::Idle;
+        });
+        rig.loop.tick();
+        QCOMPARE(seen, 2);
+        QCOMPARE(rig.loop.deferredTicks(), quint64(2));
+        QCOMPARE(rig.link.SerBuffer(), SessionRig::framed({knxOff}));
     }
 
     // A tick that falls due just as a command's reply arrives leaves the reply to the command.
