@@ -784,6 +784,12 @@ void MainWindow::placeControls()
     for (const auto &[widget, place] : bottom)
         widget->setGeometry(rect(place).translated(0, extraH));
     m_udpText->setGeometry(rect(udpTextPlace));
-    for (QPushButton *button : {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})
-        fitCaption(button, font());
+    // The buttons' widths follow the resolution alone, so their captions are measured again only when it
+    // changes, not at every resize.
+    if (logicalDpiX() != m_captionsDpi) {
+        m_captionsDpi = logicalDpiX();
+        for (QPushButton *button :
+             {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})
+            fitCaption(button, font());
+    }
 }

@@ -151,4 +151,5 @@ private:
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
+    int m_captionsDpi = 0; // the resolution the buttons' captions were last fitted at
 };
