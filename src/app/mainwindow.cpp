@@ -205,8 +205,6 @@ void MainWindow::createControls()
     m_udpFrame->setPalette(QApplication::palette(m_udpFrame));
     m_udpText = new QLineEdit(m_udpFrame);
     m_udpText->setObjectName(QStringLiteral("UdpText"));
-    // Replaced at start-up by the stored address; never shown.
-    m_udpText->setText(QStringLiteral("192.168.1.100"));
 
     m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
     m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
