@@ -49,21 +49,21 @@ QFont cellFont()
     return fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
 }
 
-void apply(QTableView &view)
+void apply(QTableView &view, const Fonts &fonts)
 {
     const QList<DeviceColumns::ColumnFormat> columns =
         DeviceColumns::parseFormat(QLatin1String(DeviceColumns::formatString));
     QHeaderView *header = view.horizontalHeader();
     header->setMinimumSectionSize(1);
-    view.setFont(cellFont());
-    header->setFont(cellFont());
+    view.setFont(fonts.cells);
+    header->setFont(fonts.cells);
 
     // The placeholders were measured for a narrow proportional font, and several are narrower than their
     // titles: each column is as wide as its placeholder in either font, and at least as wide as the header
     // needs for its title, so that every title reads whole.
     const int margins = cellMargins(view);
-    const QFontMetrics measured(measureFont());
-    const QFontMetrics cells(cellFont());
+    const QFontMetrics measured(fonts.measure);
+    const QFontMetrics cells(fonts.cells);
     for (int col = 0; col < columns.size(); ++col) {
         const QString &placeholder = columns[col].placeholder;
         const int width =

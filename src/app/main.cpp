@@ -1,6 +1,7 @@
 #include "appicon.h"
 #include "cli.h"
 #include "commandline.h"
+#include "deferrediconstyle.h"
 #include "framefilter.h"
 #include "mainwindow.h"
 #include "prompts.h"
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     const bool headless = false;
 #endif
     QApplication app(argc, argv);
+    // The style the platform or -style chose, which the proxy takes as its base.
+    QApplication::setStyle(new DeferredIconStyle);
     QApplication::setApplicationName(QStringLiteral("Ponteva"));
     QApplication::setOrganizationName(QStringLiteral("Ponteva"));
     QApplication::setApplicationVersion(QStringLiteral("4.0"));

@@ -137,7 +137,7 @@ MainWindow::MainWindow(Settings &settings, Prompts &prompts, const Core::Options
     setObjectName(QStringLiteral("frmPonteva"));
     setWindowTitle(captionIdle);
     // The window's controls use the grid's proportional font, the log the fixed one.
-    setFont(DeviceTableLayout::measureFont());
+    setFont(m_gridFonts.measure);
     createControls();
     connectControls();
     createMenus();
@@ -161,7 +161,7 @@ void MainWindow::createControls()
     m_grid->setObjectName(QStringLiteral("Griglia1"));
     // Its own font before the model: the header measures its titles in it, and would else load the
     // window's font in bold for that alone.
-    m_grid->setFont(DeviceTableLayout::cellFont());
+    m_grid->setFont(m_gridFonts.cells);
     m_grid->setModel(&m_core.table());
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -176,7 +176,7 @@ void MainWindow::createControls()
                     m_core.table().enterCell(index.row() + 1, index.column());
             });
 
-    m_rich = new LogView(m_core.log(), DeviceTableLayout::cellFont(), client);
+    m_rich = new LogView(m_core.log(), m_gridFonts.cells, client);
     m_rich->setObjectName(QStringLiteral("Rich"));
     m_findBar = new FindBar(m_core.log(), *m_rich, client);
     m_findBar->hide();
@@ -205,8 +205,6 @@ void MainWindow::createControls()
     m_udpFrame->setPalette(QApplication::palette(m_udpFrame));
     m_udpText = new QLineEdit(m_udpFrame);
     m_udpText->setObjectName(QStringLiteral("UdpText"));
-    // Replaced at start-up by the stored address; never shown.
-    m_udpText->setText(QStringLiteral("192.168.1.100"));
 
     m_checkTapPct = new QCheckBox(QStringLiteral("tapparelle %"), client);
     m_checkTapPct->setObjectName(QStringLiteral("CheckTapPct"));
@@ -553,7 +551,7 @@ void MainWindow::startUp()
     }
     emit m_udpText->textChanged(m_udpText->text());
 
-    DeviceTableLayout::apply(*m_grid);
+    DeviceTableLayout::apply(*m_grid, m_gridFonts);
     m_dataFile.markSaved();
     // Set before the window exists: a later change of its size limits makes some platforms warn.
     setMinimumSize(twipsX(smallestClientWidth), twipsY(smallestClientHeight) +
@@ -784,6 +782,12 @@ void MainWindow::placeControls()
     for (const auto &[widget, place] : bottom)
         widget->setGeometry(rect(place).translated(0, extraH));
     m_udpText->setGeometry(rect(udpTextPlace));
-    for (QPushButton *button : {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})
-        fitCaption(button, font());
+    // The buttons' widths follow the resolution alone, so their captions are measured again only when it
+    // changes, not at every resize.
+    if (logicalDpiX() != m_captionsDpi) {
+        m_captionsDpi = logicalDpiX();
+        for (QPushButton *button :
+             {m_openb, m_closeb, m_print, m_firmware, m_query, m_serMonitor, m_printLog})
+            fitCaption(button, font());
+    }
 }

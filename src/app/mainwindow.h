@@ -3,6 +3,7 @@
 #include "buscaptureactions.h"
 #include "core.h"
 #include "datafileactions.h"
+#include "devicetablelayout.h"
 #include "frontend.h"
 #include "logfilter.h"
 #include "nameimportactions.h"
@@ -116,6 +117,7 @@ private:
 
     Settings &m_settings;
     Prompts &m_prompts;
+    const DeviceTableLayout::Fonts m_gridFonts;
     Core m_core;
     DataFileActions m_dataFile{m_settings, m_prompts, m_core.table(), m_core.log()};
     PrintRun m_printRun{m_settings, m_prompts};
@@ -149,4 +151,5 @@ private:
 
     QList<QAction *> m_channelActions; // COM1..COM4, UDP
     bool m_sizedOnce = false;
+    int m_captionsDpi = 0; // the resolution the buttons' captions were last fitted at
 };

@@ -221,7 +221,7 @@ private slots:
         new StylePaintedHighlighter(views[1], table, activity);
         for (QTableView &view : views) {
             view.setModel(&table);
-            DeviceTableLayout::apply(view);
+            DeviceTableLayout::apply(view, DeviceTableLayout::Fonts());
             view.setWordWrap(wordWrap);
             view.setSelectionMode(selection ? QAbstractItemView::SingleSelection
                                             : QAbstractItemView::NoSelection);

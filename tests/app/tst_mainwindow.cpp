@@ -317,6 +317,38 @@ private slots:
             QCOMPARE(frame->title(), caption);
     }
 
+    // Where the window's font is wider than the captions were made for, a caption's font shrinks until it
+    // fits its button, and no further; resizing the window keeps those fonts.
+    void captionsFitTheirButtons()
+    {
+        Fixture f;
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const char *names[] = {"Openb", "Closeb", "Print", "firmware", "query", "SerMonitor", "PrintLog"};
+        QList<QFont> fitted;
+        for (const char *name : names) {
+            const auto *button = f.control<QPushButton>(name);
+            const QFont font = button->font();
+            QVERIFY2(font.pointSizeF() >= 6.5 && font.pointSizeF() <= f.window->font().pointSizeF(), name);
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(button->text()) <= button->width() - 6 ||
+                         font.pointSizeF() == 6.5,
+                     name);
+            if (font.pointSizeF() < f.window->font().pointSizeF()) {
+                QFont larger = font;
+                larger.setPointSizeF(font.pointSizeF() + 0.25);
+                QVERIFY2(QFontMetrics(larger).horizontalAdvance(button->text()) > button->width() - 6, name);
+            }
+            fitted.append(font);
+        }
+        const QSize start = f.window->size();
+        for (const QSize size : {start + QSize(200, 120), f.window->minimumSize(), start}) {
+            f.window->resize(size);
+            QTRY_COMPARE(f.window->size(), size);
+            for (int i = 0; i < fitted.size(); ++i)
+                QCOMPARE(f.control<QPushButton>(names[i])->font(), fitted[i]);
+        }
+    }
+
     void windowTakesItsStartSize()
     {
         Fixture f;
