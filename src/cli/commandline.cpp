@@ -22,7 +22,7 @@ enum Use : unsigned {
     Replay = 1u << 6,
 };
 
-struct OptionSpec
+struct OptionEntry
 {
     const char *name;
     const char *value; // nullptr for a flag
@@ -30,7 +30,7 @@ struct OptionSpec
     const char *help;
 };
 
-constexpr OptionSpec optionSpecs[] = {
+constexpr OptionEntry optionTable[] = {
     {"udp", "ADDRESS", Channel, "the gateway on UDP at ADDRESS (an IPv4 or IPv6 address, or a host name)"},
     {"udp", "ADDRESS", Address, "the gateway at ADDRESS; the configuration link is TCP"},
     {"com", "N", Channel, "the serial port COMn, 1 to 4, on the device the window's settings give it"},
@@ -48,7 +48,7 @@ constexpr OptionSpec optionSpecs[] = {
     {"help", nullptr, Common, "this text"},
 };
 
-struct CommandSpec
+struct CommandEntry
 {
     Command command;
     const char *name;
@@ -59,7 +59,7 @@ struct CommandSpec
     const char *example;
 };
 
-constexpr CommandSpec commandSpecs[] = {
+constexpr CommandEntry commandTable[] = {
     {Command::Query, "query", nullptr, Channel, "ask the gateway for its firmware version and bus",
      "Opens the channel, asks the gateway for its firmware version and closes the channel again, as "
      "\"query firmware\" does. Prints \"firmware: VERSION\" and \"bus: KNX\" (or SCS) on stdout.",
@@ -98,11 +98,11 @@ constexpr CommandSpec commandSpecs[] = {
      "ponteva replay site-capture.txt --table devices.txt"},
 };
 
-const CommandSpec *findCommand(const QString &name)
+const CommandEntry *findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : commandSpecs) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const CommandEntry &entry : commandTable) {
+        if (name == QLatin1String(entry.name))
+            return &entry;
     }
     return nullptr;
 }
@@ -110,16 +110,16 @@ const CommandSpec *findCommand(const QString &name)
 QString commandNames()
 {
     QStringList names;
-    for (const CommandSpec &spec : commandSpecs)
-        names.append(QLatin1String(spec.name));
+    for (const CommandEntry &entry : commandTable)
+        names.append(QLatin1String(entry.name));
     return names.join(QStringLiteral(", "));
 }
 
 // The options a command takes, in the table's order.
-QList<const OptionSpec *> optionsOf(const CommandSpec &command)
+QList<const OptionEntry *> optionsOf(const CommandEntry &command)
 {
-    QList<const OptionSpec *> options;
-    for (const OptionSpec &option : optionSpecs) {
+    QList<const OptionEntry *> options;
+    for (const OptionEntry &option : optionTable) {
         if (option.uses & (command.uses | Common))
             options.append(&option);
     }
@@ -143,7 +143,7 @@ QString wrapped(const QString &text, int width, const QString &indent = {})
     return out;
 }
 
-QString usageLine(const CommandSpec &command)
+QString usageLine(const CommandEntry &command)
 {
     QString usage = QStringLiteral("ponteva ") + QLatin1String(command.name);
     if (command.file)
@@ -151,14 +151,14 @@ QString usageLine(const CommandSpec &command)
     return usage + QStringLiteral(" [options]");
 }
 
-QString helpText(const CommandSpec &command)
+QString helpText(const CommandEntry &command)
 {
     constexpr int width = 100;
     constexpr int column = 22;
     QString text = QStringLiteral("Usage: ") + usageLine(command) + QStringLiteral("\n\n");
     text += wrapped(QLatin1String(command.description), width);
     text += QStringLiteral("\nOptions:\n");
-    for (const OptionSpec *option : optionsOf(command)) {
+    for (const OptionEntry *option : optionsOf(command)) {
         QString name = QStringLiteral("  --") + QLatin1String(option->name);
         if (option->value)
             name += QLatin1Char(' ') + QLatin1String(option->value);
@@ -257,7 +257,7 @@ Parsed parse(const QStringList &arguments)
 {
     Parsed parsed;
     const QString name = arguments.value(1);
-    const CommandSpec *command = findCommand(name);
+    const CommandEntry *command = findCommand(name);
     if (!command) {
         parsed.error =
             QStringLiteral("unknown command \"%1\"; the commands are %2").arg(name, commandNames());
@@ -265,7 +265,7 @@ Parsed parse(const QStringList &arguments)
     }
 
     QCommandLineParser parser;
-    for (const OptionSpec *option : optionsOf(*command)) {
+    for (const OptionEntry *option : optionsOf(*command)) {
         const QString help = QLatin1String(option->help);
         if (option->value)
             parser.addOption({QLatin1String(option->name), help, QLatin1String(option->value)});
@@ -313,7 +313,7 @@ bool wantsCommand(int argc, const char *const *argv)
 QString commandSummary()
 {
     QString text = QStringLiteral("Commands, which need no display (ponteva COMMAND --help for each):\n");
-    for (const CommandSpec &command : commandSpecs) {
+    for (const CommandEntry &command : commandTable) {
         QString usage = QLatin1String(command.name);
         if (command.file)
             usage += QLatin1Char(' ') + QLatin1String(command.file);
@@ -325,11 +325,11 @@ QString commandSummary()
 
 Needs needs(Command command)
 {
-    for (const CommandSpec &spec : commandSpecs) {
-        if (spec.command == command)
-            return spec.uses & Channel   ? Needs::Channel
-                   : spec.uses & Address ? Needs::Address
-                                         : Needs::Nothing;
+    for (const CommandEntry &entry : commandTable) {
+        if (entry.command == command)
+            return entry.uses & Channel   ? Needs::Channel
+                   : entry.uses & Address ? Needs::Address
+                                          : Needs::Nothing;
     }
     return Needs::Nothing;
 }

@@ -7,8 +7,19 @@
 #include "gatewaylink.h"
 #include "telegramstore.h"
 
+#include <QByteArrayView>
 #include <QDeadlineTimer>
 #include <QScopedValueRollback>
+
+namespace {
+
+// Whether `bytes` begin with a whole frame: a length byte N and the N bytes after it.
+bool startsWithWholeFrame(QByteArrayView bytes)
+{
+    return !bytes.isEmpty() && bytes.size() > quint8(bytes.front());
+}
+
+} // namespace
 
 ReceiveLoop::ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, DeviceTable &table,
                          TelegramStore &rowTlg, QObject *parent)

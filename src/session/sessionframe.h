@@ -5,7 +5,6 @@
 #include "decodedframe.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -34,12 +33,6 @@ struct HandledFrame
     // It ended before the length its length byte announced (what came of it was handled as it is).
     bool isCut() const { return payload.size() < announced; }
 };
-
-// Whether `bytes` begin with a whole frame: a length byte N and the N bytes after it.
-inline bool startsWithWholeFrame(QByteArrayView bytes)
-{
-    return !bytes.isEmpty() && bytes.size() > quint8(bytes.front());
-}
 
 // What becomes of one session frame's payload (the bytes after the length byte): a hex line in the log,
 // then the decoder of the bus, and the verdict on its check byte. With the bus not known the frame is only
