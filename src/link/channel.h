@@ -73,9 +73,12 @@ public:
     void Flush();
     // The line logged when the gateway did not answer at all: which channel was asked and what to check.
     virtual QString silenceHint() const = 0;
+    // Whether the channel holds received bytes that no poll has moved to SerBuffer yet. Bytes still in the
+    // system's own buffers are not counted: they signal their arrival.
+    virtual bool holdsUnread() const = 0;
 
 signals:
-    // Bytes may have arrived: wakes a waiting read.
+    // Bytes may have arrived, or the channel failed: wakes a waiting read, whose next poll tells which.
     void arrived();
 
 protected:

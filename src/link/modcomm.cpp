@@ -55,6 +55,12 @@ ModComm::ModComm(QObject *parent) : QObject(parent)
         m_devicePaths[port - 1] = defaultDevicePath(port);
         CommPortEntry &e = commPorts[port - 1];
         connect(&e.handle, &QSerialPort::readyRead, this, [this, port] { emit dataArrived(port); });
+        // A failing port wakes its readers too: their next read reports the failure.
+        connect(&e.handle, &QSerialPort::errorOccurred, this,
+                [this, port](QSerialPort::SerialPortError error) {
+                    if (error != QSerialPort::NoError)
+                        emit dataArrived(port);
+                });
         // Every hand-over to the driver, from a write's own wait or any later turn of the event loop.
         connect(&e.handle, &QSerialPort::bytesWritten, this,
                 [&e](qint64 count) { e.lineTime.wrote(count, e.lineSettings, LineTime::Clock::now()); });

@@ -103,7 +103,7 @@ public:
     static QString deviceGroup(const QString &device);
 
 signals:
-    // Bytes have reached the queue of an open port.
+    // Bytes have reached the queue of an open port, or the port reported an error.
     void dataArrived(qint16 port);
 
 private:

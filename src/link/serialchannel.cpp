@@ -50,6 +50,11 @@ QString SerialChannel::silenceHint() const
         .arg(device.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(device));
 }
 
+bool SerialChannel::holdsUnread() const
+{
+    return m_comm.bytesQueued(m_state.commPort) > 0;
+}
+
 void SerialChannel::closeChannel()
 {
     showClosed();

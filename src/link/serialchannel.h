@@ -22,6 +22,7 @@ public:
     qint32 commStatus() const { return m_commStatus; }
     QString commErrorText() const { return m_commErrorText; }
     QString silenceHint() const override;
+    bool holdsUnread() const override;
 
 signals:
     // A read found the device gone: the port reported a resource error (a USB adapter pulled) or a read

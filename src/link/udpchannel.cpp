@@ -200,30 +200,44 @@ void UdpChannel::DequeueUDP()
     // Datagrams from anyone else are dropped as if they had never come; a flood of them is taken in bounded
     // portions, so that no call runs for ever.
     for (int dequeued = 0; dequeued < DequeueLimit && m_socket.hasPendingDatagrams(); ++dequeued) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
-        if (!datagram.isValid() ||
-            !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion)) {
-            continue;
-        }
-        const QByteArray data = datagram.data();
-        const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
-        m_udpBufferIn.append(QByteArrayView(data).first(taken));
-        m_udpBufferLen += taken;
-        return;
+        if (takeDatagram(m_socket.receiveDatagram()))
+            return;
     }
+}
+
+bool UdpChannel::takeDatagram(const QNetworkDatagram &datagram)
+{
+    if (!datagram.isValid() || !datagram.senderAddress().isEqual(m_gateway, QHostAddress::TolerantConversion))
+        return false;
+    const QByteArray data = datagram.data();
+    const qsizetype taken = admit(m_udpBufferIn.size(), data.size());
+    m_udpBufferIn.append(QByteArrayView(data).first(taken));
+    m_udpBufferLen += taken;
+    return true;
 }
 
 void UdpChannel::dataArrival()
 {
-    DequeueUDP();
+    if (m_socket.state() == QAbstractSocket::BoundState && !m_socket.hasPendingDatagrams()) {
+        // No datagram: the network reported on one of ours. The socket signals again only once a read has
+        // been tried, so one is; a datagram that came in between is taken like any other.
+        reportNetworkErrors();
+        takeDatagram(m_socket.receiveDatagram(MaxDatagram));
+    } else {
+        DequeueUDP();
+    }
     emit arrived();
 }
 
-bool UdpChannel::poll()
+void UdpChannel::reportNetworkErrors()
 {
     const QString unreachable = takeNetworkErrors();
     if (!unreachable.isEmpty())
         emit gatewayUnreachable(unreachable);
+}
+
+bool UdpChannel::poll()
+{
     DequeueUDP();
     if (m_udpBufferLen <= 0)
         return false;
@@ -247,6 +261,11 @@ void UdpChannel::SendKeepAlive()
 {
     if (m_state.commPort == CommPort::Udp)
         WriteBuf(QByteArrayLiteral("@Keep_alive"));
+}
+
+void UdpChannel::countSleptTicks(qint64 ticks)
+{
+    m_udpTimeout = qint16(std::clamp<qint64>(m_udpTimeout + std::max<qint64>(ticks, 0), 0, KeepAliveTicks));
 }
 
 void UdpChannel::countKeepAliveTick()

@@ -3,6 +3,7 @@
 #include "channel.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <chrono>
@@ -22,7 +23,8 @@ struct UdpPorts
 // A gateway owes no answer to a keep-alive, so its silence proves nothing. What does is the network's
 // word after a send: a closed port or an unreachable host sends back an error, which the socket (not
 // connected, so that any port of the gateway may answer) keeps in its error queue where the system lets
-// it (Linux); each poll takes it from there and reports a gateway unreachable.
+// it (Linux) and wakes the socket for; the socket's handler takes it from there and reports a gateway
+// unreachable.
 class UdpChannel : public Channel
 {
     Q_OBJECT
@@ -32,6 +34,8 @@ public:
     static constexpr std::chrono::milliseconds HostLookupTimeout{3000};
     // The most datagrams one DequeueUDP looks at.
     static constexpr int DequeueLimit = 256;
+    // Room for the largest datagram UDP carries.
+    static constexpr qint64 MaxDatagram = 65536;
     // Receive ticks without a send after which the keep-alive goes out (on the next one).
     static constexpr qint16 KeepAliveTicks = 400;
 
@@ -43,6 +47,7 @@ public:
     QString gatewayAddress() const { return m_gatewayText; }
     quint16 gatewayPort() const { return m_ports.gateway; }
     QString silenceHint() const override;
+    bool holdsUnread() const override { return m_udpBufferLen > 0; }
 
     // Takes the next datagram from the gateway into udpBufferIn, if one is waiting, dropping any from other
     // addresses before it. Never waits.
@@ -52,6 +57,9 @@ public:
     // One receive tick outside a firmware transfer: counts udpTimeout up and, once it passes KeepAliveTicks,
     // starts it again and calls SendKeepAlive. Every send of this channel sets it back to 0.
     void countKeepAliveTick();
+    // Receive ticks that did not run (the receive loop slept), counted as countKeepAliveTick counts, short of
+    // the keep-alive: that goes out on the next tick that runs.
+    void countSleptTicks(qint64 ticks);
     UdpPorts ports() const { return m_ports; }
 
     QByteArray udpBufferIn() const { return m_udpBufferIn; }
@@ -60,7 +68,8 @@ public:
 
 signals:
     // The network said that a datagram to the gateway cannot arrive: its port is closed ("Connection
-    // refused") or its host or network cannot be reached. Emitted from inside a poll.
+    // refused") or its host or network cannot be reached. Emitted from the socket's handler, which may run
+    // inside a read's wait.
     void gatewayUnreachable(const QString &why);
 
 protected:
@@ -75,7 +84,11 @@ protected:
     void flushQueues() override;
 
 private:
+    // The socket's handler: a datagram came, or the network reported on one of ours.
     void dataArrival();
+    // Appends a datagram from the gateway to udpBufferIn; false for an invalid one or one from elsewhere.
+    bool takeDatagram(const QNetworkDatagram &datagram);
+    void reportNetworkErrors();
     // Moves udpBufferIn to the end of SerBuffer.
     void takeQueue();
     qint16 setUpFailed();

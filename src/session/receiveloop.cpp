@@ -6,6 +6,7 @@
 #include "firmwaretransfer.h"
 #include "gatewaylink.h"
 #include "telegramstore.h"
+#include "udpchannel.h"
 
 #include <QByteArrayView>
 #include <QDeadlineTimer>
@@ -29,17 +30,64 @@ ReceiveLoop::ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, Devi
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(Interval);
     connect(&m_timer, &QTimer::timeout, this, &ReceiveLoop::tick);
+    m_wakeTimer.setSingleShot(true);
+    m_wakeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_wakeTimer, &QTimer::timeout, this, &ReceiveLoop::wake);
+    for (Channel *channel : {static_cast<Channel *>(&link.serial()), static_cast<Channel *>(&link.udp())}) {
+        connect(channel, &Channel::arrived, this, [this] {
+            // A tick runs from the event loop, never from inside a channel's own signal.
+            if (m_sleeping)
+                m_wakeTimer.start(0);
+        });
+    }
 }
 
 void ReceiveLoop::start()
 {
+    m_sleeping = false;
+    m_wakeTimer.stop();
     m_timer.setInterval(Interval);
     m_timer.start();
 }
 
 void ReceiveLoop::stop()
 {
+    m_sleeping = false;
+    m_wakeTimer.stop();
     m_timer.stop();
+}
+
+bool ReceiveLoop::mayRest() const
+{
+    const LinkMode mode = m_state.linkMode;
+    // A serial port whose reads fail goes on being read every tick until the link watch has closed it.
+    const bool failing = m_state.commPort != CommPort::Udp && m_link.serial().commStatus() < 0;
+    return (mode == LinkMode::Session || mode == LinkMode::Monitor) && !firmwareRunning() && !failing &&
+           m_rxData.isEmpty() && m_link.SerBuffer().isEmpty() && !m_link.dispatch().chosen().holdsUnread();
+}
+
+void ReceiveLoop::sleep()
+{
+    m_timer.stop();
+    m_sleeping = true;
+    m_asleepSince.start();
+    if (m_state.commPort == CommPort::Udp) {
+        // The keep-alive goes out on the tick that takes udpTimeout past its limit.
+        const int ticksToKeepAlive = UdpChannel::KeepAliveTicks + 1 - m_link.udp().udpTimeout();
+        m_wakeTimer.start(Interval * std::max(1, ticksToKeepAlive));
+    }
+}
+
+void ReceiveLoop::wake()
+{
+    if (!m_sleeping)
+        return;
+    m_sleeping = false;
+    m_wakeTimer.stop();
+    // The tick below is the last of those that would have run meanwhile.
+    m_link.udp().countSleptTicks(m_asleepSince.elapsed() / Interval.count() - 1);
+    m_timer.start();
+    tick();
 }
 
 bool ReceiveLoop::firmwareRunning() const
@@ -75,6 +123,8 @@ void ReceiveLoop::tick()
     }
     if (m_state.linkMode == LinkMode::Session)
         readFrames();
+    if (m_timer.isActive() && mayRest())
+        sleep();
 }
 
 void ReceiveLoop::serveFirmware()

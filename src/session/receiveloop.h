@@ -3,6 +3,7 @@
 #include "sessionframe.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -32,6 +33,12 @@ class TelegramStore;
 // Frames carry no start mark, so a tick must never start in the middle of another reader's bytes: a tick
 // does nothing when it would run inside another tick or inside any wait or write of the link (the link's
 // waits run a local event loop in which timers fire). A command waiting for its reply so gets its own bytes.
+//
+// A session or the monitor that has nothing to read lets Timer1 sleep: after a tick that found nothing
+// received and no firmware to serve, the ticks pause until the channel reports an arrival or a failure, or,
+// on the UDP channel, until the tick on which the keep-alive is due. The ticks slept count towards the
+// keep-alive on waking, so it goes out when it would have with every tick run. A quiet bus so costs nothing
+// between its telegrams, which are read the moment they come rather than at the next tick.
 class ReceiveLoop : public QObject
 {
     Q_OBJECT
@@ -57,7 +64,9 @@ public:
     // Timer1 at its 2 ms interval.
     void start();
     void stop();
-    bool isActive() const { return m_timer.isActive(); }
+    // Timer1 runs: it ticks or sleeps.
+    bool isActive() const { return m_timer.isActive() || m_sleeping; }
+    bool sleeping() const { return m_sleeping; }
 
     // One tick of Timer1.
     void tick();
@@ -86,6 +95,12 @@ private:
     qint64 readFrame();
     // Whether the receive buffer holds a whole frame, after polling for as long as polls bring bytes.
     bool wholeFrameWaits();
+    // After a tick that ran: whether nothing waits to be read or served.
+    bool mayRest() const;
+    void sleep();
+    // The channel reported something, or the keep-alive is due: the ticks slept are counted and Timer1
+    // ticks again, at once.
+    void wake();
 
     AppState &m_state;
     GatewayLink &m_link;
@@ -96,6 +111,11 @@ private:
     std::chrono::microseconds m_backlogBudget = BacklogBudget;
 
     QTimer m_timer{this};
+    // While asleep: wakes the loop at once on an arrival, or when the keep-alive is due; and when the sleep
+    // began.
+    QTimer m_wakeTimer{this};
+    QElapsedTimer m_asleepSince;
+    bool m_sleeping = false;
     QByteArray m_rxData;
     bool m_inTick = false;
     quint64 m_ticks = 0;

@@ -190,15 +190,17 @@ private slots:
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
         if (!control.isEmpty())
             QCOMPARE(sim.control(control), "ok " + control);
-        const quint64 ticks = tool.loop.ticks();
-        QVERIFY(runUntil([&] { return tool.loop.ticks() >= ticks + 4 * 401; }, 60s));
+        const auto keepAlivePeriod = ReceiveLoop::Interval * (UdpChannel::KeepAliveTicks + 1);
+        runFor(4 * keepAlivePeriod + 200ms);
         QCOMPARE(tool.state.linkMode, LinkMode::Session);
         QVERIFY(!tool.watch.retrying());
         QVERIFY(!tool.log.toBytes().contains("lost"));
         QCOMPARE(tool.log.toBytes().count("START connection"), 1);
         tool.session.closeClicked();
-        if (control.isEmpty())
+        if (control.isEmpty()) {
             QCOMPARE(tool.receivedBySim(sim).count("@l"), 1);
+            QVERIFY(tool.receivedBySim(sim).count("@Keep_alive") >= 4);
+        }
     }
 
     void healthCounts_data()

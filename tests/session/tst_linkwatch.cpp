@@ -82,7 +82,9 @@ private slots:
         QVERIFY(rig.sessionOn());
         const qsizetype sent = rig.gateway.received().size();
         rig.loop.start();
-        QVERIFY(QTest::qWaitFor([&] { return rig.loop.ticks() >= 4 * 401 + 10; }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return rig.gateway.received().mid(sent).count("@Keep_alive") >= 4; },
+                                60000));
+        QTest::qWait(100);
         QCOMPARE(rig.state.linkMode, LinkMode::Session);
         QVERIFY(!rig.watch.retrying());
         QVERIFY(rig.newLog().isEmpty());

@@ -5,6 +5,7 @@
 #include "qtwarnings.h"
 #include "sessionrig.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -38,6 +39,20 @@ QString writeImage(const QTemporaryDir &dir)
         return QString();
     return path;
 }
+
+// A firmware update on a rig's receive loop, of the image writeImage() makes.
+struct UpdateOnRig
+{
+    explicit UpdateOnRig(SessionRig &rig) : sink(rig.link, rig.loop), transfer(rig.state, rig.log, sink)
+    {
+        rig.loop.setFirmwareTransfer(&transfer);
+    }
+    [[nodiscard]] bool start() { return transfer.start(writeImage(dir)).isEmpty(); }
+
+    QTemporaryDir dir;
+    LinkFirmwareSink sink;
+    FirmwareTransfer transfer;
+};
 
 QByteArray blockFrames(quint16 address, const QByteArray &block)
 {
@@ -449,6 +464,92 @@ private slots:
         QVERIFY(rig.newLog().isEmpty());
     }
 
+    // Timer1 left to itself: with nothing to read, it sleeps, in a session and in the monitor; what comes
+    // wakes it and is handled at once, and it sleeps again.
+    void sleepsUntilSomethingComes_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<LinkMode>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("logged");
+        const QByteArray frame = SessionRig::framed({knxOn});
+        const QByteArray hex = "BC 11 01 0B 13 E1 00 81 2B \r\n";
+        QTest::newRow("serial session") << Kind::Serial << LinkMode::Session << frame << hex;
+        QTest::newRow("udp session") << Kind::Udp << LinkMode::Session << frame << hex;
+        QTest::newRow("serial monitor")
+            << Kind::Serial << LinkMode::Monitor << QByteArray("OK\r\n") << QByteArray("OK\r\n");
+        QTest::newRow("udp monitor") << Kind::Udp << LinkMode::Monitor << QByteArray("OK\r\n")
+                                     << QByteArray("OK\r\n");
+    }
+    void sleepsUntilSomethingComes()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(LinkMode, mode);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, logged);
+        SessionRig rig(kind);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = mode;
+        rig.loop.start();
+        QTRY_VERIFY(rig.loop.sleeping());
+        QVERIFY(rig.loop.isActive());
+        const quint64 ticks = rig.loop.ticks();
+        QTest::qWait(200);
+        QCOMPARE(rig.loop.ticks(), ticks);
+
+        // Sooner than the keep-alive would wake it.
+        rig.gateway.send(bytes);
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT((seen += rig.newLog()).size() >= logged.size(), 400);
+        QCOMPARE(seen, logged);
+        QTRY_VERIFY(rig.loop.sleeping());
+        QVERIFY(rig.loop.ticks() > ticks);
+        rig.loop.stop();
+        QVERIFY(!rig.loop.isActive());
+        QVERIFY(!rig.loop.sleeping());
+    }
+
+    // Asleep, the loop counts the ticks it slept towards the keep-alive: it goes out when 401 ticks would
+    // have run, not earlier, and far fewer ran.
+    void keepAliveWhileAsleep()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        QElapsedTimer since;
+        since.start();
+        rig.loop.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.received().endsWith("@Keep_alive"), 5000);
+        QVERIFY2(since.elapsed() >= 401 * ReceiveLoop::Interval.count(),
+                 qPrintable(QString::number(since.elapsed())));
+        QVERIFY2(rig.loop.ticks() < 100, qPrintable(QString::number(rig.loop.ticks())));
+        QCOMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive"));
+        QTRY_VERIFY(rig.loop.sleeping());
+        rig.loop.stop();
+
+        // The ticks slept are counted short of the keep-alive, which the next tick sends.
+        rig.link.udp().countSleptTicks(10);
+        QCOMPARE(rig.link.udp().udpTimeout(), 10);
+        rig.link.udp().countSleptTicks(100000);
+        QCOMPARE(rig.link.udp().udpTimeout(), UdpChannel::KeepAliveTicks);
+        rig.link.udp().countKeepAliveTick();
+        QCOMPARE(rig.link.udp().udpTimeout(), 0);
+        QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@Keep_alive"));
+    }
+
+    // An update counts its silent ticks: the loop never sleeps while one runs.
+    void noSleepDuringAnUpdate()
+    {
+        SessionRig rig(Kind::Udp);
+        QVERIFY(rig.sessionOn());
+        rig.state.linkMode = LinkMode::Idle;
+        UpdateOnRig update(rig);
+        QVERIFY(update.start());
+        const quint64 ticks = rig.loop.ticks();
+        QTRY_VERIFY(rig.loop.ticks() >= ticks + 10);
+        QVERIFY(!rig.loop.sleeping());
+        rig.loop.stop();
+    }
+
     // While a firmware update runs, the ticks serve its replies and do not count towards the keep-alive.
     void noKeepAliveCountDuringAnUpdate()
     {
@@ -459,11 +560,9 @@ private slots:
             rig.loop.tick();
         QCOMPARE(rig.link.udp().udpTimeout(), 20);
 
-        QTemporaryDir dir;
-        LinkFirmwareSink sink(rig.link, rig.loop);
-        FirmwareTransfer transfer(rig.state, rig.log, sink);
-        rig.loop.setFirmwareTransfer(&transfer);
-        QVERIFY(transfer.start(writeImage(dir)).isEmpty());
+        UpdateOnRig update(rig);
+        QVERIFY(update.start());
+        FirmwareTransfer &transfer = update.transfer;
         QVERIFY(rig.loop.isActive());
         rig.loop.stop();
         for (int i = 0; i < 20; ++i)
@@ -480,11 +579,9 @@ private slots:
         SessionRig rig(kind);
         QVERIFY(rig.sessionOn());
         rig.state.linkMode = LinkMode::Idle;
-        QTemporaryDir dir;
-        LinkFirmwareSink sink(rig.link, rig.loop);
-        FirmwareTransfer transfer(rig.state, rig.log, sink);
-        rig.loop.setFirmwareTransfer(&transfer);
-        QVERIFY(transfer.start(writeImage(dir)).isEmpty());
+        UpdateOnRig update(rig);
+        QVERIFY(update.start());
+        FirmwareTransfer &transfer = update.transfer;
         rig.loop.stop();
 
         for (int i = 0; i < 20; ++i)
