@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localoffsets.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 
@@ -13,8 +15,11 @@ public:
 
     // Milliseconds on a clock that never jumps.
     virtual qint64 steadyMs() const { return m_started.elapsed(); }
-    virtual QDateTime wallTime() const { return QDateTime::currentDateTime(); }
+    // The local time now, as a time at its offset from UTC: asked for every telegram, it looks the time
+    // zone up only when the offset can have changed (LocalOffsets).
+    virtual QDateTime wallTime() const { return m_offsets.localTime(QDateTime::currentMSecsSinceEpoch()); }
 
 private:
     QElapsedTimer m_started;
+    mutable LocalOffsets m_offsets;
 };

@@ -3,6 +3,7 @@
 // time, to the millisecond at each change, with the clock set back, and for TZ values that QTimeZone reads
 // otherwise or not at all.
 
+#include "liveclock.h"
 #include "localoffsets.h"
 #include "localzone.h"
 
@@ -109,6 +110,30 @@ private slots:
             QCOMPARE(time.toMSecsSinceEpoch(), change);
             QCOMPARE(time.offsetFromUtc(), localOffsetAt(change));
         }
+    }
+
+    // The live view's clock tells the local time now as the local time of a QDateTime does, in a zone
+    // with daylight-saving time and in one without.
+    void liveClockTellsLocalTime_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("Europe/Rome") << QByteArray("Europe/Rome");
+        QTest::newRow("Asia/Kolkata") << QByteArray("Asia/Kolkata");
+    }
+    void liveClockTellsLocalTime()
+    {
+        QFETCH(QByteArray, tz);
+        setLocalZone(tz);
+        const LiveClock clock;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QDateTime now = clock.wallTime();
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY(before <= now && now <= after);
+        QCOMPARE(now.offsetFromUtc(), after.offsetFromUtc());
+        // Read as the operator reads it, it is that moment's local time.
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        QCOMPARE(now.toString(format),
+                 QDateTime::fromMSecsSinceEpoch(now.toMSecsSinceEpoch(), Qt::LocalTime).toString(format));
     }
 
 private:
