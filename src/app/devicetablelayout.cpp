@@ -81,5 +81,5 @@ int cellMargins(const QTableView &view)
 
 std::chrono::milliseconds DeviceTableLayout::changeInterval(const QScreen *screen)
 {
-    return ScreenRefresh::interval(screen);
+    return ScreenRefresh::livePace(screen);
 }

@@ -30,8 +30,8 @@ void apply(QTableView &view, const Fonts &fonts);
 // What the view adds to a cell's text on both sides together.
 int cellMargins(const QTableView &view);
 
-// How often the table announces its changes to a view on `screen`: once a refresh of that screen (60 Hz
-// when it does not say), between 8 and 40 ms.
+// How often the table announces its changes to a view on `screen`: at the live views' pace on it
+// (ScreenRefresh::livePace).
 std::chrono::milliseconds changeInterval(const QScreen *screen);
 
 } // namespace DeviceTableLayout

@@ -106,10 +106,10 @@ void LogView::showSoon()
 {
     if (m_showLater.isActive())
         return;
-    const auto interval = ScreenRefresh::interval(screen());
+    const auto interval = ScreenRefresh::livePace(screen());
     const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : interval.count();
     // The new text is painted at once, so that progress shows inside long handlers; what comes sooner than
-    // a screen refresh after the last paint is painted together once the refresh is due.
+    // the live pace after the last paint is painted together once the pace allows.
     if (isVisible() && since >= interval.count())
         showNewText(Paint::Now);
     else

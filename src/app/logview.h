@@ -93,7 +93,7 @@ protected:
 private:
     enum class Paint { Now, Soon };
     void onAppended();
-    // Shows new text at once when a screen refresh has passed since the last paint, else when it has.
+    // Shows new text at once when the live pace has passed since the last paint, else when it has.
     void showSoon();
     // Where the view stands: the display line at its top, or nothing while it follows the end.
     std::optional<qint64> currentPlace() const;

@@ -138,8 +138,9 @@ public:
 
     // Announces the pending cell changes now instead of at the end of this event-loop turn.
     void flushChanges();
-    // Announces cell changes at most once per `interval` instead of once per event-loop turn: a view on a
-    // screen need not repaint more often than the screen refreshes, however fast the bus writes.
+    // Announces cell changes at most once per `interval` instead of once per event-loop turn: a view need
+    // not repaint more often than the screen refreshes, or a live view than its pace, however fast the bus
+    // writes.
     void setChangeInterval(std::chrono::milliseconds interval) { m_changeInterval = interval; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

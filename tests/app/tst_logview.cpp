@@ -14,8 +14,8 @@
 
 namespace {
 
-// The longest a view waits before it shows what was written: one screen refresh, 40 ms at the most.
-constexpr int showWait = 50;
+// Longer than a view waits before it shows what was written: the live pace.
+constexpr int showWait = int(ScreenRefresh::LivePace.count()) + 30;
 
 // Writes lines as a handler would, then lets the event loop run until the view has shown them.
 void appendLines(EventLog &log, int from, int count)
@@ -220,7 +220,7 @@ private slots:
         }
         const qint64 elapsed = writing.elapsed();
         QTest::qWait(showWait);
-        const qint64 refresh = ScreenRefresh::interval(shown.view.screen()).count();
+        const qint64 refresh = ScreenRefresh::livePace(shown.view.screen()).count();
         QVERIFY(!paints.areas.isEmpty());
         QVERIFY2(paints.areas.size() <= 2 + elapsed / refresh,
                  qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.areas.size()).arg(elapsed)));

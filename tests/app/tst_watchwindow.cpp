@@ -10,6 +10,7 @@
 #include "logview.h"
 #include "mainwindow.h"
 #include "qtwarnings.h"
+#include "screenrefresh.h"
 #include "testfiles.h"
 #include "windowrig.h"
 
@@ -28,6 +29,9 @@
 #include <QToolButton>
 
 namespace {
+
+// Longer than the live views wait before they show what came.
+constexpr int showWait = int(ScreenRefresh::LivePace.count()) + 30;
 
 // Six frames of a KNX site, a second apart: 0B/13 on, an acknowledgement, 0B/15 on, 0B/13 off, 0C/01 on,
 // the shutter 0B/31 up.
@@ -251,7 +255,7 @@ private slots:
         };
         const auto arrives = [&f](const QByteArray &frame) {
             f.live(frame);
-            QTest::qWait(50); // a screen refresh
+            QTest::qWait(showWait);
         };
         arrives(kitchenOn);
         QCOMPARE(onScreen(), paintedWhole());
@@ -259,7 +263,7 @@ private slots:
         // Fewer lines shown than before, then more again, and a pause between.
         f.action("FilterMenu")->trigger();
         f.control<QLineEdit>("FilterPatterns")->setText(QStringLiteral("0B/13"));
-        QTest::qWait(50);
+        QTest::qWait(showWait);
         arrives(kitchenOff);
         QVERIFY(f.shownLines().endsWith(kitchenOff));
         QCOMPARE(onScreen(), paintedWhole());
@@ -271,7 +275,7 @@ private slots:
         arrives(kitchenOff);
         QCOMPARE(onScreen(), paintedWhole());
         f.control<QToolButton>("FilterClose")->click();
-        QTest::qWait(50);
+        QTest::qWait(showWait);
         arrives(hallOn);
         QCOMPARE(f.view->shown().count(), f.view->lines().count());
         QCOMPARE(onScreen(), paintedWhole());
