@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolTip>
+#include <QtMath>
 
 RowHighlighter::RowHighlighter(QTableView &view, const DeviceTable &table, RowActivity &activity)
     : QStyledItemDelegate(&view), m_view(view), m_table(table), m_activity(activity)
@@ -38,19 +39,24 @@ QColor RowHighlighter::blend(const QColor &base, qreal glow)
                   mix(base.blue(), Highlight.blue()));
 }
 
+int RowHighlighter::glowStep(qreal glow)
+{
+    return glow <= 0 ? 0 : qCeil(std::min(glow, 1.0) * GlowSteps);
+}
+
 void RowHighlighter::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_Selected;
     if (!isHighlighted(index.column()))
         return;
-    const qreal glow = m_activity.glow(index.row() + 1);
-    if (glow <= 0)
+    const int step = glowStep(m_activity.glow(index.row() + 1));
+    if (step == 0)
         return;
     const QColor base = option->backgroundBrush.style() != Qt::NoBrush
                             ? option->backgroundBrush.color()
                             : m_view.palette().color(QPalette::Base);
-    option->backgroundBrush = blend(base, glow);
+    option->backgroundBrush = blend(base, qreal(step) / GlowSteps);
 }
 
 void RowHighlighter::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -83,15 +89,21 @@ void RowHighlighter::paintCell(QPainter *painter, const QStyleOptionViewItem &ce
 void RowHighlighter::repaintGlow()
 {
     const QList<int> glowing = m_activity.glowingRows();
-    // Rows that have just faded out are painted once more, back in their own colours.
-    QList<int> rows = m_painted;
-    for (int row : glowing) {
-        if (!rows.contains(row - 1))
-            rows.append(row - 1);
-    }
-    m_painted.clear();
+    // The rows whose step has changed; those that have just faded out are painted once more, back in
+    // their own colours.
+    QHash<int, int> steps;
     for (int row : glowing)
-        m_painted.append(row - 1);
+        steps.insert(row - 1, glowStep(m_activity.glow(row)));
+    QList<int> rows;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
+        if (m_paintedSteps.value(it.key()) != it.value())
+            rows.append(it.key());
+    }
+    for (auto it = m_paintedSteps.cbegin(); it != m_paintedSteps.cend(); ++it) {
+        if (!steps.contains(it.key()))
+            rows.append(it.key());
+    }
+    m_paintedSteps = std::move(steps);
     const int visibleTop = m_view.rowAt(0);
     const int visibleBottom = m_view.rowAt(m_view.viewport()->height() - 1);
     // The command cells never glow: only the columns before and after them are repainted.
@@ -112,7 +124,7 @@ void RowHighlighter::repaintGlow()
             m_view.viewport()->update(QRect(left, top, right - left, height));
         }
     }
-    if (glowing.isEmpty() && m_painted.isEmpty())
+    if (glowing.isEmpty())
         m_repaint.stop();
 }
 

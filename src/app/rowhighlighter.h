@@ -3,6 +3,7 @@
 #include "cellpainter.h"
 
 #include <QColor>
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -16,10 +17,11 @@ class RowActivity;
 // Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
 // count and the time of its last telegram, and on a KNX bus the row's group address and what its addresses
-// last said. The fade is repainted every RepaintInterval while a row glows, whatever the rate of telegrams,
-// and only over the cells that glow.
+// last said. The fade goes down in GlowSteps even steps; every RepaintInterval while a row glows, whatever
+// the rate of telegrams, the rows whose step has changed are repainted, and only over the cells that glow.
 //
-// A busy bus keeps every row glowing, so the cells are repainted ten times a second. A cell's text is laid
+// A busy bus keeps every row glowing, so its cells are repainted at each step, four times a second. A cell's
+// text is laid
 // out once, as the style lays it out, and drawn from that layout at each repaint; what the style must work
 // out afresh (a current cell, a text cut short, an icon) it paints itself.
 class RowHighlighter : public QStyledItemDelegate
@@ -31,6 +33,8 @@ public:
     static constexpr QColor Highlight{70, 160, 255};
     // The share of the highlight in a cell's colour when the row has just been lit.
     static constexpr qreal FullStrength = 0.65;
+    // The steps of the fade: over the row activity's fade time, each shows for a quarter of a second.
+    static constexpr int GlowSteps = 12;
 
     // Becomes the view's item delegate.
     RowHighlighter(QTableView &view, const DeviceTable &table, RowActivity &activity);
@@ -45,6 +49,8 @@ public:
     void rowLit();
     // The colour a cell of `base` colour shows at `glow` (0 to 1).
     static QColor blend(const QColor &base, qreal glow);
+    // The step of the fade that `glow` shows: 0 for none, GlowSteps for a row just lit.
+    static int glowStep(qreal glow);
     static bool isHighlighted(int column);
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -68,7 +74,7 @@ private:
     const DeviceTable &m_table;
     RowActivity &m_activity;
     QTimer m_repaint;
-    QList<int> m_painted; // rows that glowed at the last repaint, model rows
+    QHash<int, int> m_paintedSteps; // model row -> the step it was last repainted at, for rows that glowed
     std::function<bool()> m_knx;
     std::function<QStringList(int row)> m_readings;
 };

@@ -189,7 +189,14 @@ private slots:
 
         t.clock.advance(1500);
         QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 0.5));
-        t.clock.advance(1500);
+        // The fade shows in steps of a quarter of a second: within one, the row keeps its colour.
+        t.clock.advance(100);
+        QTest::qWait(3 * int(RowHighlighter::RepaintInterval.count()));
+        QCOMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 0.5));
+        t.clock.advance(200);
+        QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 5.0 / 12));
+        QCOMPARE(t.colourAt(2, DeviceTable::Status), RowHighlighter::blend(yellow, 5.0 / 12));
+        t.clock.advance(1200);
         QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), base);
         QCOMPARE(t.colourAt(2, DeviceTable::Status), yellow);
 
