@@ -32,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QNetworkDatagram>
 #include <QStatusBar>
 #include <QTableView>
@@ -192,33 +193,34 @@ int main(int argc, char *argv[])
     DeviceTable &table = core.table();
     ReceiveLoop &loop = core.receiveLoop();
 
-    // What the window shows while it works: the table and the log.
-    QTableView grid;
-    grid.setModel(&table);
-    grid.resize(620, 480);
-    LogView logView(log);
-    logView.resize(320, 480);
+    // What the window shows while it works, in one window as there: the table beside the log, and with
+    // --all-on the status bar below them.
+    QWidget window;
+    auto *layout = new QGridLayout(&window);
+    auto *grid = new QTableView;
+    grid->setModel(&table);
+    grid->setMinimumSize(620, 480);
+    auto *logView = new LogView(log);
+    logView->setMinimumSize(320, 480);
+    layout->addWidget(grid, 0, 0);
+    layout->addWidget(logView, 0, 1);
     const bool views = !parser.isSet(noViewsOption);
-    if (views) {
-        grid.show();
-        logView.show();
-    }
 
-    // The table announces its changes once a screen refresh, as in the window.
-    table.setChangeInterval(DeviceTableLayout::changeInterval(grid.screen()));
+    // The table announces its changes at the live views' pace, as in the window.
+    table.setChangeInterval(DeviceTableLayout::changeInterval(window.screen()));
 
     // The live view, as the window runs it.
     const bool allOn = parser.isSet(allOnOption);
-    QStatusBar statusBar;
     if (allOn) {
         log.setTimestamps(true);
-        auto *highlighter = new RowHighlighter(grid, table, core.rowActivity());
+        auto *highlighter = new RowHighlighter(*grid, table, core.rowActivity());
         QObject::connect(&core.liveFeed(), &LiveFeed::rowsLit, highlighter, &RowHighlighter::rowLit);
-        new BusStatusBar(statusBar, core);
-        statusBar.resize(900, 24);
-        if (views)
-            statusBar.show();
+        auto *statusBar = new QStatusBar;
+        new BusStatusBar(*statusBar, core);
+        layout->addWidget(statusBar, 1, 0, 1, 2);
     }
+    if (views)
+        window.show();
     std::printf("%s\n",
                 allOn ? "everything on: timestamps, rows that light up, status bar" : "everything off");
 
