@@ -187,6 +187,7 @@ void UdpChannel::closeChannel()
 bool UdpChannel::writeBytes(const QByteArray &bytes)
 {
     m_udpTimeout = 0;
+    ++m_sends;
     if (m_socket.state() != QAbstractSocket::BoundState)
         return false;
     return m_socket.writeDatagram(bytes, m_gateway, m_ports.gateway) == bytes.size();

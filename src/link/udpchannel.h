@@ -65,6 +65,8 @@ public:
     QByteArray udpBufferIn() const { return m_udpBufferIn; }
     qint64 udpBufferLen() const { return m_udpBufferLen; }
     qint16 udpTimeout() const { return m_udpTimeout; }
+    // Sends so far, of any kind: each one starts udpTimeout again.
+    quint64 sends() const { return m_sends; }
 
 signals:
     // The network said that a datagram to the gateway cannot arrive: its port is closed ("Connection
@@ -107,4 +109,5 @@ private:
     QByteArray m_udpBufferIn;
     qint64 m_udpBufferLen = 0;
     qint16 m_udpTimeout = 0;
+    quint64 m_sends = 0;
 };

@@ -71,6 +71,7 @@ void ReceiveLoop::sleep()
     m_timer.stop();
     m_sleeping = true;
     m_asleepSince.start();
+    m_sendsBeforeSleep = m_link.udp().sends();
     if (m_state.commPort == CommPort::Udp) {
         // The keep-alive goes out on the tick that takes udpTimeout past its limit.
         const int ticksToKeepAlive = UdpChannel::KeepAliveTicks + 1 - m_link.udp().udpTimeout();
@@ -84,8 +85,11 @@ void ReceiveLoop::wake()
         return;
     m_sleeping = false;
     m_wakeTimer.stop();
-    // The tick below is the last of those that would have run meanwhile.
-    m_link.udp().countSleptTicks(m_asleepSince.elapsed() / Interval.count() - 1);
+    // The tick below is the last of those that would have run meanwhile. A send while asleep started the
+    // count again at a moment not kept: the ticks slept are not counted, and the keep-alive never goes out
+    // early.
+    if (m_link.udp().sends() == m_sendsBeforeSleep)
+        m_link.udp().countSleptTicks(m_asleepSince.elapsed() / Interval.count() - 1);
     m_timer.start();
     tick();
 }

@@ -115,6 +115,7 @@ private:
     // began.
     QTimer m_wakeTimer{this};
     QElapsedTimer m_asleepSince;
+    quint64 m_sendsBeforeSleep = 0;
     bool m_sleeping = false;
     QByteArray m_rxData;
     bool m_inTick = false;

@@ -456,7 +456,7 @@ private slots:
         for (int i = 0; i < 401; ++i)
             rig.loop.tick();
         if (rig.isUdp()) {
-            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@Keep_alive"));
+            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@x@Keep_alive@Keep_alive"));
         } else {
             QTest::qWait(20);
             QCOMPARE(rig.gateway.received(), QByteArray("@q"));
@@ -523,7 +523,16 @@ private slots:
                  qPrintable(QString::number(since.elapsed())));
         QVERIFY2(rig.loop.ticks() < 100, qPrintable(QString::number(rig.loop.ticks())));
         QCOMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive"));
+
+        // A send while it sleeps starts the count again: the next keep-alive comes 401 ticks after it.
         QTRY_VERIFY(rig.loop.sleeping());
+        QTest::qWait(400);
+        rig.link.dispatch().WriteBuf("@x");
+        QElapsedTimer sinceSend;
+        sinceSend.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.gateway.received().endsWith("@x@Keep_alive"), 5000);
+        QVERIFY2(sinceSend.elapsed() >= 401 * ReceiveLoop::Interval.count(),
+                 qPrintable(QString::number(sinceSend.elapsed())));
         rig.loop.stop();
 
         // The ticks slept are counted short of the keep-alive, which the next tick sends.
@@ -533,7 +542,7 @@ private slots:
         QCOMPARE(rig.link.udp().udpTimeout(), UdpChannel::KeepAliveTicks);
         rig.link.udp().countKeepAliveTick();
         QCOMPARE(rig.link.udp().udpTimeout(), 0);
-        QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@Keep_alive"));
+        QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@x@Keep_alive@Keep_alive"));
     }
 
     // An update counts its silent ticks: the loop never sleeps while one runs.
