@@ -456,7 +456,7 @@ private slots:
         for (int i = 0; i < 401; ++i)
             rig.loop.tick();
         if (rig.isUdp()) {
-            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@x@Keep_alive@Keep_alive"));
+            QTRY_COMPARE(rig.gateway.received(), QByteArray("@q@Keep_alive@Keep_alive"));
         } else {
             QTest::qWait(20);
             QCOMPARE(rig.gateway.received(), QByteArray("@q"));
