@@ -404,11 +404,18 @@ void DeviceTable::setAllTexts(int rows, int cols, const QList<QStringList> &text
         }
     }
     rebuildIndex();
-    m_cellsDirty = false;
+    m_dirtySpans.clear();
+    m_dirtyAsOne = false;
     m_headerDirty = false;
     endResetModel();
     if (replaced > 0)
         emit devicesReplaced(0, replaced - 1);
+}
+
+DeviceTable::DirtySpan DeviceTable::around(const DirtySpan &a, const DirtySpan &b)
+{
+    return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom),
+            std::max(a.right, b.right)};
 }
 
 void DeviceTable::markChanged(int top, int left, int bottom, int right)
@@ -420,17 +427,22 @@ void DeviceTable::markChanged(int top, int left, int bottom, int right)
         top = 1;
     }
     if (bottom >= top) {
-        if (m_cellsDirty) {
-            m_dirtyTop = std::min(m_dirtyTop, top);
-            m_dirtyLeft = std::min(m_dirtyLeft, left);
-            m_dirtyBottom = std::max(m_dirtyBottom, bottom);
-            m_dirtyRight = std::max(m_dirtyRight, right);
+        const DirtySpan change{top, left, bottom, right};
+        const auto same = std::find_if(m_dirtySpans.begin(), m_dirtySpans.end(), [&](const DirtySpan &s) {
+            return s.top == top && s.bottom == bottom;
+        });
+        if (m_dirtyAsOne) {
+            m_dirtySpans.front() = around(m_dirtySpans.front(), change);
+        } else if (same != m_dirtySpans.end()) {
+            *same = around(*same, change);
+        } else if (m_dirtySpans.size() < MaxDirtySpans) {
+            m_dirtySpans.push_back(change);
         } else {
-            m_dirtyTop = top;
-            m_dirtyLeft = left;
-            m_dirtyBottom = bottom;
-            m_dirtyRight = right;
-            m_cellsDirty = true;
+            DirtySpan all = change;
+            for (const DirtySpan &s : m_dirtySpans)
+                all = around(all, s);
+            m_dirtySpans.assign(1, all);
+            m_dirtyAsOne = true;
         }
     }
     if (!m_flushTimer.isActive())
@@ -455,12 +467,15 @@ void DeviceTable::flushChanges()
         if (m_rows > 0 && m_headerLeft <= right)
             emit headerDataChanged(Qt::Horizontal, m_headerLeft, right);
     }
-    if (m_cellsDirty) {
-        m_cellsDirty = false;
-        const int bottom = std::min(m_dirtyBottom, m_rows - 1);
-        const int right = std::min(m_dirtyRight, m_cols - 1);
-        if (m_dirtyTop <= bottom && m_dirtyLeft <= right)
-            emit dataChanged(index(m_dirtyTop - 1, m_dirtyLeft), index(bottom - 1, right));
+    std::vector<DirtySpan> spans = std::exchange(m_dirtySpans, {});
+    m_dirtyAsOne = false;
+    std::sort(spans.begin(), spans.end(),
+              [](const DirtySpan &a, const DirtySpan &b) { return a.top < b.top; });
+    for (const DirtySpan &s : spans) {
+        const int bottom = std::min(s.bottom, m_rows - 1);
+        const int right = std::min(s.right, m_cols - 1);
+        if (s.top <= bottom && s.left <= right)
+            emit dataChanged(index(s.top - 1, s.left), index(bottom - 1, right));
     }
 }
 

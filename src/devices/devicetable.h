@@ -221,9 +221,18 @@ private:
     // read one int and hash nothing.
     std::vector<int> m_firstRow;
 
-    // Cells changed since the last announcement, as one rectangle in grid coordinates.
-    bool m_cellsDirty = false;
-    int m_dirtyTop = 0, m_dirtyLeft = 0, m_dirtyBottom = 0, m_dirtyRight = 0;
+    // Cells changed since the last announcement, in grid coordinates: a span of columns for each row or
+    // block of rows changed, so that a view repaints those cells and not the rectangle around them all.
+    // Beyond MaxDirtySpans they become that one rectangle.
+    struct DirtySpan
+    {
+        int top, left, bottom, right;
+    };
+    static constexpr std::size_t MaxDirtySpans = 32;
+    // The rectangle around both.
+    static DirtySpan around(const DirtySpan &a, const DirtySpan &b);
+    std::vector<DirtySpan> m_dirtySpans;
+    bool m_dirtyAsOne = false;
     bool m_headerDirty = false;
     int m_headerLeft = 0, m_headerRight = 0;
     // A zero timer fires once the events of this turn are done. Unlike a posted event it does not wake the

@@ -109,9 +109,17 @@ private slots:
         QCOMPARE(cells.count(), 0);
         QCOMPARE(header.count(), 0);
         turn();
-        QCOMPARE(cells.count(), 1);
-        QCOMPARE(cells.at(0).at(0).value<QModelIndex>(), table.index(2, DeviceTable::Sub));
-        QCOMPARE(cells.at(0).at(1).value<QModelIndex>(), table.index(6, DeviceTable::Cmd2));
+        // Each row's changed cells, in the order of the rows: a view repaints them, not all between.
+        const auto announced = [&cells](qsizetype i) {
+            return std::pair(cells.at(i).at(0).value<QModelIndex>(), cells.at(i).at(1).value<QModelIndex>());
+        };
+        const auto cell = [&table](int row, int column) {
+            return std::pair(table.index(row, column), table.index(row, column));
+        };
+        QCOMPARE(cells.count(), 3);
+        QCOMPARE(announced(0), cell(2, DeviceTable::Status));
+        QCOMPARE(announced(1), cell(4, DeviceTable::Cmd2));
+        QCOMPARE(announced(2), cell(6, DeviceTable::Sub));
         QCOMPARE(header.count(), 1);
         QCOMPARE(header.at(0), (QVariantList{QVariant::fromValue(Qt::Horizontal), 3, 11}));
 
@@ -120,20 +128,44 @@ private slots:
         table.setGrid(5, DeviceTable::Cmd2, CellColour::green, true, u"OFF "_s);
         table.setCommand(5, DeviceTable::Cmd2, CommandRole::Off);
         turn();
-        QCOMPARE(cells.count(), 1);
+        QCOMPARE(cells.count(), 3);
+
+        // Two cells of a row are one span of it.
+        table.setText(4, DeviceTable::Status, u"OFF "_s);
+        table.setText(4, DeviceTable::Line, u"0C"_s);
+        turn();
+        QCOMPARE(cells.count(), 4);
+        QCOMPARE(announced(3),
+                 std::pair(table.index(3, DeviceTable::Line), table.index(3, DeviceTable::Status)));
 
         // A change on a row dropped before the turn ends is not announced; the rest still is.
         table.setText(2, DeviceTable::Status, u"OFF "_s);
         table.setText(9, DeviceTable::Status, u"OFF "_s);
         table.setRows(4);
         turn();
-        QCOMPARE(cells.count(), 2);
-        QCOMPARE(cells.at(1).at(0).value<QModelIndex>(), table.index(1, DeviceTable::Status));
-        QCOMPARE(cells.at(1).at(1).value<QModelIndex>(), table.index(2, DeviceTable::Status));
+        QCOMPARE(cells.count(), 5);
+        QCOMPARE(announced(4), cell(1, DeviceTable::Status));
         table.setText(3, DeviceTable::Status, u"x"_s);
         table.setRows(3);
         turn();
-        QCOMPARE(cells.count(), 2);
+        QCOMPARE(cells.count(), 5);
+    }
+
+    // Changes on more rows than are kept apart are announced as the one rectangle around them.
+    void manyChangedRowsAreOneRectangle()
+    {
+        DeviceTable table;
+        layOut(table);
+        for (int a = 1; a <= 40; ++a)
+            table.findGridRow(u"0B"_s, QString::number(a));
+        turn();
+        QSignalSpy cells(&table, &DeviceTable::dataChanged);
+        for (int row = 3; row <= 40; ++row)
+            table.setText(row, row % 2 ? DeviceTable::Status : DeviceTable::Sub, u"ON  "_s);
+        turn();
+        QCOMPARE(cells.count(), 1);
+        QCOMPARE(cells.at(0).at(0).value<QModelIndex>(), table.index(2, DeviceTable::Sub));
+        QCOMPARE(cells.at(0).at(1).value<QModelIndex>(), table.index(39, DeviceTable::Status));
     }
 
     void newDeviceRowsAreInsertedAtTheEnd()
