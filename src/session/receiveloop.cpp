@@ -63,7 +63,7 @@ bool ReceiveLoop::mayRest() const
     // A serial port whose reads fail goes on being read every tick until the link watch has closed it.
     const bool failing = m_state.commPort != CommPort::Udp && m_link.serial().commStatus() < 0;
     return (mode == LinkMode::Session || mode == LinkMode::Monitor) && !firmwareRunning() && !failing &&
-           m_rxData.isEmpty() && m_link.SerBuffer().isEmpty() && !m_link.dispatch().chosen().holdsUnread();
+           m_link.SerBuffer().isEmpty() && !m_link.dispatch().chosen().holdsUnread();
 }
 
 void ReceiveLoop::sleep()

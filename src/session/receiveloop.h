@@ -34,11 +34,11 @@ class TelegramStore;
 // does nothing when it would run inside another tick or inside any wait or write of the link (the link's
 // waits run a local event loop in which timers fire). A command waiting for its reply so gets its own bytes.
 //
-// A session or the monitor that has nothing to read lets Timer1 sleep: after a tick that found nothing
-// received and no firmware to serve, the ticks pause until the channel reports an arrival or a failure, or,
-// on the UDP channel, until the tick on which the keep-alive is due. The ticks slept count towards the
-// keep-alive on waking, so it goes out when it would have with every tick run. A quiet bus so costs nothing
-// between its telegrams, which are read the moment they come rather than at the next tick.
+// A session or the monitor that has nothing to read lets Timer1 sleep: after a tick that left nothing
+// received unread and no firmware to serve, the ticks pause until the channel reports an arrival or a
+// failure, or, on the UDP channel, until the tick on which the keep-alive is due. The ticks slept count
+// towards the keep-alive on waking, so it goes out when it would have with every tick run. A quiet bus so
+// costs nothing between its telegrams, which are read the moment they come rather than at the next tick.
 class ReceiveLoop : public QObject
 {
     Q_OBJECT
