@@ -21,9 +21,8 @@ class RowActivity;
 // the rate of telegrams, the rows whose step has changed are repainted, and only over the cells that glow.
 //
 // A busy bus keeps every row glowing, so its cells are repainted at each step, four times a second. A cell's
-// text is laid
-// out once, as the style lays it out, and drawn from that layout at each repaint; what the style must work
-// out afresh (a current cell, a text cut short, an icon) it paints itself.
+// text is laid out once, as the style lays it out, and drawn from that layout at each repaint; what the
+// style must work out afresh (a current cell, a text cut short, an icon) it paints itself.
 class RowHighlighter : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -428,12 +428,13 @@ void DeviceTable::markChanged(int top, int left, int bottom, int right)
     }
     if (bottom >= top) {
         const DirtySpan change{top, left, bottom, right};
-        const auto same = std::find_if(m_dirtySpans.begin(), m_dirtySpans.end(), [&](const DirtySpan &s) {
-            return s.top == top && s.bottom == bottom;
-        });
-        if (m_dirtyAsOne) {
-            m_dirtySpans.front() = around(m_dirtySpans.front(), change);
-        } else if (same != m_dirtySpans.end()) {
+        // The span of the same rows, or the one rectangle once the spans have become it.
+        const auto same =
+            m_dirtyAsOne ? m_dirtySpans.begin()
+                         : std::find_if(m_dirtySpans.begin(), m_dirtySpans.end(), [&](const DirtySpan &s) {
+                               return s.top == top && s.bottom == bottom;
+                           });
+        if (same != m_dirtySpans.end()) {
             *same = around(*same, change);
         } else if (m_dirtySpans.size() < MaxDirtySpans) {
             m_dirtySpans.push_back(change);

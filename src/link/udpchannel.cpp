@@ -266,7 +266,7 @@ void UdpChannel::SendKeepAlive()
 
 void UdpChannel::countSleptTicks(qint64 ticks)
 {
-    m_udpTimeout = qint16(std::clamp<qint64>(m_udpTimeout + std::max<qint64>(ticks, 0), 0, KeepAliveTicks));
+    m_udpTimeout = qint16(std::min<qint64>(m_udpTimeout + std::max<qint64>(ticks, 0), KeepAliveTicks));
 }
 
 void UdpChannel::countKeepAliveTick()

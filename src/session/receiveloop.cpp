@@ -12,6 +12,8 @@
 #include <QDeadlineTimer>
 #include <QScopedValueRollback>
 
+#include <initializer_list>
+
 namespace {
 
 // Whether `bytes` begin with a whole frame: a length byte N and the N bytes after it.
@@ -33,7 +35,7 @@ ReceiveLoop::ReceiveLoop(AppState &state, GatewayLink &link, EventLog &log, Devi
     m_wakeTimer.setSingleShot(true);
     m_wakeTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_wakeTimer, &QTimer::timeout, this, &ReceiveLoop::wake);
-    for (Channel *channel : {static_cast<Channel *>(&link.serial()), static_cast<Channel *>(&link.udp())}) {
+    for (Channel *channel : std::initializer_list<Channel *>{&link.serial(), &link.udp()}) {
         connect(channel, &Channel::arrived, this, [this] {
             // A tick runs from the event loop, never from inside a channel's own signal.
             if (m_sleeping)
