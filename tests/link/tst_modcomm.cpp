@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<bool>("openAfter");
 
         QTest::newRow("missing device")
-            << qint16(2) << "/nonexistent/ttyPonteva" << GatewayLine << "" << 1
+            << qint16(2) << "/nonexistent/ttyPonteva-modcomm" << GatewayLine << "" << 1
             << "Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) << false;
         QTest::newRow("port 5") << qint16(5) << "pty" << GatewayLine << "" << 1
                                 << "Error (1): CommOpen - There is no port 5; the ports are 1 to 4." << false;

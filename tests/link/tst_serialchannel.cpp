@@ -16,9 +16,10 @@ private slots:
         QTest::addColumn<qint16>("result");
         QTest::addColumn<QString>("message"); // the box, or its start when it ends in "*"
 
-        QTest::newRow("missing device") << qint16(2) << false << qint16(1)
-                                        << "COM Error: Error (1): CommOpen (CreateFile) - " +
-                                               qt_error_string(ENOENT) + "\nDevice: /nonexistent/ttyPonteva";
+        QTest::newRow("missing device")
+            << qint16(2) << false << qint16(1)
+            << "COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) +
+                   "\nDevice: /nonexistent/ttyPonteva-serialchannel";
         QTest::newRow("no channel chosen (port 5)")
             << qint16(5) << false << qint16(1)
             << "COM Error: Error (1): CommOpen - There is no port 5; the ports are 1 to 4.";
@@ -32,7 +33,7 @@ private slots:
         QFETCH(qint16, result);
         QFETCH(QString, message);
         LinkRig rig(Kind::Serial);
-        rig.link.modComm().setDevicePath(2, QStringLiteral("/nonexistent/ttyPonteva"));
+        rig.link.modComm().setDevicePath(2, QStringLiteral("/nonexistent/ttyPonteva-serialchannel"));
         rig.state.commPort = port;
         ModComm other;
         if (heldElsewhere) {

@@ -303,11 +303,11 @@ private slots:
     void queryOnAPortThatCannotOpen()
     {
         SessionRig rig(Kind::Serial);
-        rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva"));
+        rig.link.modComm().setDevicePath(1, QStringLiteral("/nonexistent/ttyPonteva-sessioncontrol"));
         QCOMPARE(rig.session.queryClicked(), 1);
         QCOMPARE(rig.frontend.messages,
                  QList<QString>{"COM Error: Error (1): CommOpen (CreateFile) - " + qt_error_string(ENOENT) +
-                                "\nDevice: /nonexistent/ttyPonteva"});
+                                "\nDevice: /nonexistent/ttyPonteva-sessioncontrol"});
         QCOMPARE(rig.log.toBytes(), QByteArray("COM port initialize\r\nSERIAL CHANNEL CLOSED\r\n"));
         QCOMPARE(rig.frontend.captions, QList<QString>{QStringLiteral("Ponteva")});
     }
