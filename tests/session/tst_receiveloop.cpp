@@ -103,8 +103,8 @@ std::optional<SessionOutcome> runSession(Kind kind, const QList<QByteArray> &pie
                                   .arg(decodedText(frame.decoded)));
     });
     for (const QByteArray &piece : pieces) {
-        rig.gateway.send(piece);
-        QTest::qWait(50);
+        if (!rig.sendUnread(piece))
+            return std::nullopt;
         tickUntilQuiet(rig);
     }
     outcome.log = rig.newLog();
@@ -155,12 +155,11 @@ private slots:
         QSignalSpy handled(&rig.loop, &ReceiveLoop::frameHandled);
         const QList<QByteArray> frames = {QByteArray::fromHex("AABBCC"), knxOn, knxOther, knxOff};
         if (onePiece) {
-            rig.gateway.send(SessionRig::framed(frames));
+            QVERIFY(rig.sendUnread(SessionRig::framed(frames)));
         } else {
             for (const QByteArray &frame : frames)
-                rig.gateway.send(SessionRig::framed({frame}));
+                QVERIFY(rig.sendUnread(SessionRig::framed({frame})));
         }
-        QTest::qWait(50);
 
         rig.loop.tick();
         // The first is too short for a KNX telegram: only logged.

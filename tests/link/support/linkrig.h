@@ -50,6 +50,16 @@ public:
         });
     }
 
+    // Has the gateway send `bytes` and waits until the channel holds them all, none read yet. (A datagram
+    // on 127.0.0.1 is in the socket when the send returns; a pseudo-terminal may hand its bytes over in
+    // pieces.)
+    [[nodiscard]] bool sendUnread(const QByteArray &bytes)
+    {
+        const qint64 wanted = isUdp() ? 0 : m_link.modComm().bytesQueued(m_state.commPort) + bytes.size();
+        m_gateway.send(bytes);
+        return QTest::qWaitFor([&] { return m_link.modComm().bytesQueued(m_state.commPort) >= wanted; });
+    }
+
     // What was logged since open() (or since the last call).
     QByteArray newLog()
     {
