@@ -179,7 +179,8 @@ void LogView::keepPlace(std::optional<qint64> line)
 {
     updateScrollRanges();
     QScrollBar *vbar = verticalScrollBar();
-    const QSignalBlocker quiet(vbar);
+    // Not with the bar's signals blocked: the area would not learn of the new offset and would scroll the
+    // next move by the difference from the old one.
     vbar->setValue(line ? int(qMin<qint64>(m_shown.atOrAfter(*line), vbar->maximum())) : vbar->maximum());
     m_followEnd = vbar->value() >= vbar->maximum();
     // Other lines are shown now: all of them are painted, and what changes next is at their end.

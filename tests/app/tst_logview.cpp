@@ -204,6 +204,25 @@ private slots:
         QCOMPARE(shown.onScreen(), shown.paintedWhole());
     }
 
+    // Going on after a pause (or a filter's change) puts the view in a new place at once; the next line
+    // that comes, once that place has been painted, scrolls by one line and not by the lines the pause
+    // held back as well.
+    void nextLineAfterAPauseShowsInPlace()
+    {
+        ShownLog shown;
+        QVERIFY(shown.exposed());
+        const int page = shown.view.visibleLineCount();
+        appendLines(shown.log, 0, page + 5);
+        shown.view.setPaused(true);
+        appendLines(shown.log, 100, 3);
+        shown.view.setPaused(false);
+        QTest::qWait(showWait);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+        appendLines(shown.log, 200, 1);
+        QCOMPARE(shown.onScreen(), shown.paintedWhole());
+        QVERIFY(shown.view.followsEnd());
+    }
+
     // Writes as fast as a busy bus makes them are painted at most once a screen refresh: the first at
     // once, the rest together when the refresh is due.
     void paintsAtMostOnceARefresh()
