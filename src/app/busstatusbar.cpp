@@ -1,6 +1,8 @@
 #include "busstatusbar.h"
 
 #include "core.h"
+#include "paintbeat.h"
+#include "windowbeat.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -12,7 +14,9 @@ BusStatusBar::BusStatusBar(QStatusBar &bar, const Core &core)
       m_recording(addLabel(bar, "StatusRecording"))
 {
     m_timer.setInterval(RefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, &BusStatusBar::refresh);
+    // On the window's paint beat, so that the labels are painted in the same pass as the live views.
+    connect(&m_timer, &QTimer::timeout, this,
+            [this, &bar] { windowBeat(bar).ask(this, [this] { refresh(); }); });
     m_timer.start();
     refresh();
 }

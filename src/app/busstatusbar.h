@@ -10,8 +10,8 @@ class QLabel;
 class QStatusBar;
 
 // The bus health in the window's status bar: channel, bus mode, what runs, telegrams a second, the fault
-// counts and a recording, each in a label of its own. Refreshed every RefreshInterval, never per telegram,
-// and whenever what runs changes.
+// counts and a recording, each in a label of its own. Refreshed every RefreshInterval on the window's next
+// paint beat, never per telegram, and whenever what runs changes.
 class BusStatusBar : public QObject
 {
     Q_OBJECT

@@ -1,12 +1,10 @@
 #include "devicetablelayout.h"
 
 #include "devicecolumns.h"
-#include "screenrefresh.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 
@@ -78,8 +76,3 @@ int cellMargins(const QTableView &view)
 }
 
 } // namespace DeviceTableLayout
-
-std::chrono::milliseconds DeviceTableLayout::changeInterval(const QScreen *screen)
-{
-    return ScreenRefresh::livePace(screen);
-}

@@ -2,9 +2,6 @@
 
 #include <QFont>
 
-#include <chrono>
-
-class QScreen;
 class QTableView;
 
 // The device table's view as the window lays it out at start-up.
@@ -29,9 +26,5 @@ void apply(QTableView &view, const Fonts &fonts);
 
 // What the view adds to a cell's text on both sides together.
 int cellMargins(const QTableView &view);
-
-// How often the table announces its changes to a view on `screen`: at the live views' pace on it
-// (ScreenRefresh::livePace).
-std::chrono::milliseconds changeInterval(const QScreen *screen);
 
 } // namespace DeviceTableLayout

@@ -3,8 +3,9 @@
 #include "eventlog.h"
 #include "logdisplay.h"
 #include "logfilter.h"
-#include "screenrefresh.h"
+#include "paintbeat.h"
 #include "steadyscrollbar.h"
+#include "windowbeat.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,7 +17,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -47,8 +47,6 @@ LogView::LogView(const EventLog &log, const QFont &font, QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     updateMetrics();
     connect(&m_log, &EventLog::appended, this, &LogView::onAppended);
-    m_showLater.setSingleShot(true);
-    connect(&m_showLater, &QTimer::timeout, this, [this] { showNewText(Paint::Soon); });
 }
 
 void LogView::updateMetrics()
@@ -104,19 +102,10 @@ void LogView::onAppended()
 
 void LogView::showSoon()
 {
-    if (m_showLater.isActive())
-        return;
-    const auto interval = ScreenRefresh::livePace(screen());
-    const qint64 since = m_sincePaint.isValid() ? m_sincePaint.elapsed() : interval.count();
-    // The new text is painted at once, so that progress shows inside long handlers; what comes sooner than
-    // the live pace after the last paint is painted together once the pace allows.
-    if (isVisible() && since >= interval.count())
-        showNewText(Paint::Now);
-    else
-        m_showLater.start(int(qMax<qint64>(0, interval.count() - since)));
+    windowBeat(*this).ask(this, [this] { showNewText(); });
 }
 
-void LogView::showNewText(Paint paint)
+void LogView::showNewText()
 {
     updateScrollRanges();
     if (m_followEnd && !m_selecting)
@@ -128,10 +117,7 @@ void LogView::showNewText(Paint paint)
     if (from > first + visibleLineCount())
         return;
     const QRect changed(0, int(from - first) * m_lineHeight, viewport()->width(), viewport()->height());
-    if (paint == Paint::Now)
-        viewport()->repaint(changed);
-    else
-        viewport()->update(changed);
+    viewport()->update(changed);
 }
 
 void LogView::setFilter(const LogFilter *filter)
@@ -247,7 +233,6 @@ void LogView::paintEvent(QPaintEvent *event)
         ++last;
     for (qint64 line = first; line <= last; ++line)
         paintLine(painter, line, int(line - top) * m_lineHeight);
-    m_sincePaint.start();
 }
 
 bool LogView::reaches(qint64 line, quint8 direction) const

@@ -5,8 +5,6 @@
 #include "shownlines.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <array>
 
@@ -91,9 +89,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    enum class Paint { Now, Soon };
     void onAppended();
-    // Shows new text at once when the live pace has passed since the last paint, else when it has.
+    // Shows new text on the window's next paint beat.
     void showSoon();
     // Where the view stands: the display line at its top, or nothing while it follows the end.
     std::optional<qint64> currentPlace() const;
@@ -101,7 +98,7 @@ private:
     void keepPlace(std::optional<qint64> line);
     // Brings the ranges and, when following the end, the scroll position up to date with the lines shown,
     // and paints the lines that changed since the last time.
-    void showNewText(Paint paint);
+    void showNewText();
     void updateScrollRanges();
     void updateMetrics();
     qint64 positionAt(QPoint point) const;
@@ -129,7 +126,5 @@ private:
     // The first shown line that may have changed since new text was last shown: the lines only grow at
     // the end, so the last one shown then.
     qint64 m_changedFrom = 0;
-    QTimer m_showLater;
-    QElapsedTimer m_sincePaint;
     LogSearch m_marks;
 };

@@ -22,6 +22,7 @@
 #include "serialdevicesdialog.h"
 #include "settings.h"
 #include "userguide.h"
+#include "windowbeat.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -360,8 +361,8 @@ void MainWindow::createCaptureMenus()
 
 void MainWindow::createLiveView()
 {
-    // The bus may write the table every tick; the grid need not repaint faster than the screen shows.
-    m_core.table().setChangeInterval(DeviceTableLayout::changeInterval(screen()));
+    // The bus may write the table every tick; the grid repaints on the window's paint beat, with the log.
+    m_core.table().setChangeBeat(&windowBeat(*this));
     m_highlighter = new RowHighlighter(*m_grid, m_core.table(), m_core.rowActivity());
     connect(&m_core.liveFeed(), &LiveFeed::rowsLit, m_highlighter, &RowHighlighter::rowLit);
     // A row's Line and Adrs are a group address on the bus the gateway serves or last reported.

@@ -2,7 +2,9 @@
 
 #include "devicetable.h"
 #include "knxaddress.h"
+#include "paintbeat.h"
 #include "rowactivity.h"
+#include "windowbeat.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -17,7 +19,9 @@ RowHighlighter::RowHighlighter(QTableView &view, const DeviceTable &table, RowAc
 {
     view.setItemDelegate(this);
     m_repaint.setInterval(RepaintInterval);
-    connect(&m_repaint, &QTimer::timeout, this, &RowHighlighter::repaintGlow);
+    // On the window's paint beat, so that the fade is painted in the same pass as what the bus changed.
+    connect(&m_repaint, &QTimer::timeout, this,
+            [this] { windowBeat(m_view).ask(this, [this] { repaintGlow(); }); });
 }
 
 void RowHighlighter::rowLit()

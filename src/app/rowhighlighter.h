@@ -18,7 +18,8 @@ class RowActivity;
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
 // count and the time of its last telegram, and on a KNX bus the row's group address and what its addresses
 // last said. The fade goes down in GlowSteps even steps; every RepaintInterval while a row glows, whatever
-// the rate of telegrams, the rows whose step has changed are repainted, and only over the cells that glow.
+// the rate of telegrams, the rows whose step has changed are repainted on the window's next paint beat, and
+// only over the cells that glow.
 //
 // A busy bus keeps every row glowing, so its cells are repainted at each step, four times a second. A cell's
 // text is laid out once, as the style lays it out, and drawn from that layout at each repaint; what the

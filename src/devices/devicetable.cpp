@@ -446,8 +446,10 @@ void DeviceTable::markChanged(int top, int left, int bottom, int right)
             m_dirtyAsOne = true;
         }
     }
-    if (!m_flushTimer.isActive())
-        m_flushTimer.start(int(m_changeInterval.count()), this);
+    if (m_beat)
+        m_beat->ask(this, [this] { flushChanges(); });
+    else if (!m_flushTimer.isActive())
+        m_flushTimer.start(0, this);
 }
 
 void DeviceTable::timerEvent(QTimerEvent *event)

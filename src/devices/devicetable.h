@@ -1,17 +1,18 @@
 #pragma once
 
 #include "devicecaptions.h"
+#include "paintbeat.h"
 
 #include <QAbstractTableModel>
 #include <QBasicTimer>
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-#include <chrono>
 #include <optional>
 #include <set>
 #include <utility>
@@ -53,8 +54,8 @@ struct BusKey
 // As a model for a QTableView the table serves its device rows only: model row r is grid row r + 1, and
 // grid row 0 is the horizontal header. Cell changes are announced once per event-loop turn, as one
 // dataChanged over the cells that changed (and one headerDataChanged for the title row), so a busy bus
-// costs at most one repaint a turn (or one per setChangeInterval); rows are inserted and removed with the
-// model's row signals at once. Announcing needs the thread's event loop (or flushChanges); the values
+// costs at most one repaint a turn (or one a paint beat, setChangeBeat); rows are inserted and removed with
+// the model's row signals at once. Announcing needs the thread's event loop (or flushChanges); the values
 // themselves are always current.
 class DeviceTable : public QAbstractTableModel
 {
@@ -138,10 +139,10 @@ public:
 
     // Announces the pending cell changes now instead of at the end of this event-loop turn.
     void flushChanges();
-    // Announces cell changes at most once per `interval` instead of once per event-loop turn: a view need
-    // not repaint more often than the screen refreshes, or a live view than its pace, however fast the bus
-    // writes.
-    void setChangeInterval(std::chrono::milliseconds interval) { m_changeInterval = interval; }
+    // Announces cell changes on the beat of the window's live views instead of once per event-loop turn: a
+    // view need not repaint more often than they do, however fast the bus writes, and repaints with them.
+    // Null goes back to once a turn.
+    void setChangeBeat(PaintBeat *beat) { m_beat = beat; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -238,5 +239,5 @@ private:
     // A zero timer fires once the events of this turn are done. Unlike a posted event it does not wake the
     // event loop, which on a glib loop costs a system call each time.
     QBasicTimer m_flushTimer;
-    std::chrono::milliseconds m_changeInterval{0};
+    QPointer<PaintBeat> m_beat;
 };

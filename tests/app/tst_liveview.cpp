@@ -1,17 +1,22 @@
 #include "busstatusbar.h"
 #include "devicetable.h"
+#include "eventlog.h"
 #include "fakegateway.h"
 #include "findbar.h"
 #include "logview.h"
 #include "mainwindow.h"
 #include "manualclock.h"
+#include "paintbeat.h"
 #include "qtwarnings.h"
 #include "rowactivity.h"
 #include "rowhighlighter.h"
 #include "settings.h"
+#include "windowbeat.h"
 #include "windowrig.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +59,44 @@ struct HighlightedTable
     DeviceTable table;
     QTableView view;
     RowHighlighter *highlighter = new RowHighlighter(view, table, activity);
+};
+
+// Counts the events of one type that reach an object.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *object, QEvent::Type type, int &count) : m_type(type), m_count(count)
+    {
+        object->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int &m_count;
+};
+
+// Counts the paints of a widget.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
 };
 
 } // namespace
@@ -204,6 +247,50 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, cell.center(), t.view.viewport()->mapToGlobal(cell.center()));
         QCoreApplication::sendEvent(t.view.viewport(), &help);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("1 telegram, the last at 14:03:07.000"));
+    }
+
+    // A busy bus changes the log, the table and the fading rows between any two paints: the window paints
+    // them together, one pass a beat, and each shows what changed.
+    void liveViewsPaintInOnePassABeat()
+    {
+        EventLog log;
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        HighlightedTable t;
+        auto *logView = new LogView(log);
+        layout->addWidget(&t.view);
+        layout->addWidget(logView);
+        t.table.setChangeBeat(&windowBeat(window));
+        window.resize(1000, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+
+        PaintBeat &beat = windowBeat(window);
+        QCOMPARE(&windowBeat(*logView), &beat);
+        int passes = 0;
+        EventCounter updates(&window, QEvent::UpdateRequest, passes);
+        PaintRecorder tablePaints(t.view.viewport());
+        PaintRecorder logPaints(logView->viewport());
+        const quint64 beatsBefore = beat.beats();
+        QElapsedTimer busy;
+        busy.start();
+        for (int i = 0; busy.elapsed() < 600; ++i) {
+            log.LogPrint(QByteArray("BC 11 01 0B 13 E1 00 81 2B ") + QByteArray::number(i));
+            t.table.setText(1 + i % 3, DeviceTable::Line, QString::number(i));
+            t.activity.telegram(1 + i % 3);
+            t.highlighter->rowLit();
+            t.clock.advance(20);
+            QTest::qWait(7);
+        }
+        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+        const quint64 beats = beat.beats() - beatsBefore;
+        QVERIFY2(beats <= quint64(2 + busy.elapsed() / PaintBeat::Pace.count()),
+                 qPrintable(QString::number(beats)));
+        QVERIFY2(quint64(passes) <= beats + 1,
+                 qPrintable(QStringLiteral("%1 passes on %2 beats").arg(passes).arg(beats)));
+        QVERIFY(tablePaints.count > 3);
+        QVERIFY(logPaints.count > 3);
     }
 
     // On a KNX bus a row's tooltip gives its group address as installers write it, beside its telegrams.

@@ -1,7 +1,7 @@
 #include "eventlog.h"
 #include "logview.h"
+#include "paintbeat.h"
 #include "qtwarnings.h"
-#include "screenrefresh.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -15,7 +15,7 @@
 namespace {
 
 // Longer than a view waits before it shows what was written: the live pace.
-constexpr int showWait = int(ScreenRefresh::LivePace.count()) + 30;
+constexpr int showWait = int(PaintBeat::Pace.count()) + 30;
 
 // Writes lines as a handler would, then lets the event loop run until the view has shown them.
 void appendLines(EventLog &log, int from, int count)
@@ -239,7 +239,7 @@ private slots:
         }
         const qint64 elapsed = writing.elapsed();
         QTest::qWait(showWait);
-        const qint64 refresh = ScreenRefresh::livePace(shown.view.screen()).count();
+        const qint64 refresh = PaintBeat::Pace.count();
         QVERIFY(!paints.areas.isEmpty());
         QVERIFY2(paints.areas.size() <= 2 + elapsed / refresh,
                  qPrintable(QStringLiteral("%1 paints in %2 ms").arg(paints.areas.size()).arg(elapsed)));

@@ -21,11 +21,11 @@
 #include "bushealth.h"
 #include "busstatusbar.h"
 #include "core.h"
-#include "devicetablelayout.h"
 #include "logview.h"
 #include "quietfrontend.h"
 #include "rowhighlighter.h"
 #include "simprocess.h"
+#include "windowbeat.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -125,6 +125,22 @@ private:
     std::vector<Clock::time_point> m_stamps;
 };
 
+// The window's paint passes: one an update request (the live views never paint outside one).
+class PassCounter : public QObject
+{
+public:
+    explicit PassCounter(QWidget &window) { window.installEventFilter(this); }
+    quint64 passes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++passes;
+        return false;
+    }
+};
+
 double threadCpuSeconds()
 {
     timespec ts{};
@@ -206,8 +222,8 @@ int main(int argc, char *argv[])
     layout->addWidget(logView, 0, 1);
     const bool views = !parser.isSet(noViewsOption);
 
-    // The table announces its changes at the live views' pace, as in the window.
-    table.setChangeInterval(DeviceTableLayout::changeInterval(window.screen()));
+    // The table announces its changes on the window's paint beat, as in the window.
+    table.setChangeBeat(&windowBeat(window));
 
     // The live view, as the window runs it.
     const bool allOn = parser.isSet(allOnOption);
@@ -219,6 +235,7 @@ int main(int argc, char *argv[])
         new BusStatusBar(*statusBar, core);
         layout->addWidget(statusBar, 1, 0, 1, 2);
     }
+    const PassCounter paintPasses(window);
     if (views)
         window.show();
     std::printf("%s\n",
@@ -264,6 +281,7 @@ int main(int argc, char *argv[])
         relay.setCounting(true);
         cpuBefore = threadCpuSeconds();
         ticksBefore = loop.ticks();
+        const quint64 passesBefore = paintPasses.passes;
         QElapsedTimer wall;
         wall.start();
         sim.control("rate " + QByteArray::number(rate));
@@ -299,6 +317,9 @@ int main(int argc, char *argv[])
                     static_cast<long long>(sent) - static_cast<long long>(decoded), tickRate,
                     percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0),
                     100.0 * cpu / elapsed, decoded ? added / double(decoded) * 1e6 : 0.0, cpuPerTelegram);
+        if (views)
+            std::printf("%d telegrams/s: the window painted %.1f passes a second\n", rate,
+                        double(paintPasses.passes - passesBefore) / elapsed);
         // The figures held against a limit: the latency and the losses with the views on, the CPU time
         // with everything the live view shows and the recording on.
         const double p99 = percentile(latencies, 0.99);

@@ -1,0 +1,34 @@
+#include "paintbeat.h"
+
+#include <algorithm>
+
+PaintBeat::PaintBeat(QObject *parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &PaintBeat::beat);
+}
+
+void PaintBeat::ask(const QObject *context, std::function<void()> work)
+{
+    const bool waiting = std::any_of(m_waiting.begin(), m_waiting.end(),
+                                     [context](const Waiting &w) { return w.context == context; });
+    if (!waiting)
+        m_waiting.push_back({context, std::move(work)});
+    if (m_timer.isActive())
+        return;
+    const qint64 since = m_sinceBeat.isValid() ? m_sinceBeat.elapsed() : Pace.count();
+    m_timer.start(int(std::max<qint64>(0, Pace.count() - since)));
+}
+
+void PaintBeat::beat()
+{
+    m_sinceBeat.start();
+    ++m_beats;
+    // What a work asks for now waits for the next beat.
+    const std::vector<Waiting> due = std::exchange(m_waiting, {});
+    for (const Waiting &w : due) {
+        if (w.context)
+            w.work();
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+// The clock on which a window's live views paint while what they show keeps changing. Each view asks for
+// the next beat instead of running a timer of its own: the log, the device table, the fading rows and the
+// status bar then change at the same moment and the window paints them in one pass, where each on its own
+// clock cost a pass of its own.
+class PaintBeat : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Twenty paints a second read as live; a busy bus then costs a fraction of the painting it would at a
+    // screen's own rate.
+    static constexpr std::chrono::milliseconds Pace{50};
+
+    explicit PaintBeat(QObject *parent = nullptr);
+
+    // Runs `work` at the next beat, once however often `context` asks before it, and not if `context` is
+    // gone by then: one piece of work a context. The next beat comes a Pace after the last one, or in the
+    // event loop's next pass when the last one was longer ago.
+    void ask(const QObject *context, std::function<void()> work);
+    bool isAsked() const { return !m_waiting.empty(); }
+    quint64 beats() const { return m_beats; }
+
+private:
+    void beat();
+
+    struct Waiting
+    {
+        QPointer<const QObject> context;
+        std::function<void()> work;
+    };
+    std::vector<Waiting> m_waiting;
+    QTimer m_timer;
+    QElapsedTimer m_sinceBeat;
+    quint64 m_beats = 0;
+};

@@ -1,0 +1,78 @@
+#include "paintbeat.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+
+class TestPaintBeat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // What is asked before a beat runs once at it, one work a context however often asked; after a quiet
+    // spell the beat comes in the event loop's next pass.
+    void asksBeforeABeatRunOnceAtIt()
+    {
+        PaintBeat beat;
+        QObject view, table;
+        QStringList ran;
+        for (int i = 0; i < 3; ++i) {
+            beat.ask(&view, [&] { ran.append(QStringLiteral("view")); });
+            beat.ask(&table, [&] { ran.append(QStringLiteral("table")); });
+        }
+        QVERIFY(beat.isAsked());
+        QVERIFY(ran.isEmpty());
+        QElapsedTimer since;
+        since.start();
+        QTRY_COMPARE_WITH_TIMEOUT(beat.beats(), quint64(1), 1000);
+        QVERIFY2(since.elapsed() < PaintBeat::Pace.count(), qPrintable(QString::number(since.elapsed())));
+        QCOMPARE(ran, (QStringList{QStringLiteral("view"), QStringLiteral("table")}));
+        QVERIFY(!beat.isAsked());
+        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+        QCOMPARE(beat.beats(), quint64(1));
+    }
+
+    // Asked on and on, the beats come a Pace apart, never sooner; a work that asks again waits for the next.
+    void beatsComeAPaceApart()
+    {
+        PaintBeat beat;
+        QObject view;
+        QList<qint64> at;
+        QElapsedTimer clock;
+        clock.start();
+        std::function<void()> work = [&] {
+            at.append(clock.elapsed());
+            if (at.size() < 6)
+                beat.ask(&view, work);
+        };
+        beat.ask(&view, work);
+        // Asks between the beats, as a bus's telegrams come, bring none sooner.
+        while (at.size() < 6 && clock.elapsed() < 5000) {
+            beat.ask(&view, work);
+            QTest::qWait(7);
+        }
+        QCOMPARE(at.size(), 6);
+        for (qsizetype i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= PaintBeat::Pace.count(),
+                     qPrintable(QStringLiteral("beats at %1 and %2 ms").arg(at[i - 1]).arg(at[i])));
+    }
+
+    // A context gone before the beat is passed over; the others still run.
+    void goneContextIsPassedOver()
+    {
+        PaintBeat beat;
+        auto gone = std::make_unique<QObject>();
+        QObject kept;
+        bool goneRan = false;
+        bool keptRan = false;
+        beat.ask(gone.get(), [&] { goneRan = true; });
+        beat.ask(&kept, [&] { keptRan = true; });
+        gone.reset();
+        QTRY_VERIFY(keptRan);
+        QVERIFY(!goneRan);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPaintBeat)
+#include "tst_paintbeat.moc"
