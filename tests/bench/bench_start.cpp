@@ -7,6 +7,9 @@
 //
 //   bench_start [--runs N] [--settle MS] [--ponteva PATH]
 //     --runs N        starts of each program measured, after one not counted (default 10)
+//
+// The bare window is measured a second time with a line of text above its table, to show what painting any
+// text at all adds to a start.
 //     --settle MS     how long after the first paint the memory is read (default 1000)
 //     --ponteva PATH  another build of ponteva to measure (default: this build's)
 
@@ -145,16 +148,20 @@ int main(int argc, char *argv[])
         return 1;
     const QStringList bareArguments{QStringLiteral("--size"), QString::fromLatin1(first->windowSize)};
 
-    Summary ofBare, ofPonteva;
+    const QStringList textArguments = bareArguments + QStringList{QStringLiteral("--text")};
+
+    Summary ofBare, ofText, ofPonteva;
     for (int run = 0; run < runs; ++run) {
-        // In turns, each first every other time, so that neither has the machine to itself more often.
-        for (const bool pontevaNow : {run % 2 == 0, run % 2 != 0}) {
+        // In turns, each first once in three runs, so that none has the machine to itself more often.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int which = (run + turn) % 3;
             const std::optional<Start> start =
-                pontevaNow ? startOnce(ponteva, {}, pontevaHome, probeDir, settleMs)
-                           : startOnce(bare, bareArguments, bareHome, probeDir, settleMs);
+                which == 0   ? startOnce(ponteva, {}, pontevaHome, probeDir, settleMs)
+                : which == 1 ? startOnce(bare, bareArguments, bareHome, probeDir, settleMs)
+                             : startOnce(bare, textArguments, bareHome, probeDir, settleMs);
             if (!start)
                 return 1;
-            add(pontevaNow ? ofPonteva : ofBare, *start);
+            add(which == 0 ? ofPonteva : which == 1 ? ofBare : ofText, *start);
         }
     }
 
@@ -165,11 +172,14 @@ int main(int argc, char *argv[])
     std::printf("%-14s %9s %8s %8s %10s %8s %8s %8s\n", "", "paint ms", "min", "max", "rss MiB", "anon",
                 "file", "max rss");
     print("bare window", ofBare);
+    print("+ a text line", ofText);
     print("ponteva", ofPonteva);
     const double timeRatio = median(ofPonteva.paintMs) / median(ofBare.paintMs);
     const double memoryRatio = median(ofPonteva.rssMb) / median(ofBare.rssMb);
     std::printf("ponteva / bare window (medians): time %.2f, memory %.2f (limit %.1f each)\n", timeRatio,
                 memoryRatio, limitRatio);
+    std::printf("the bare window with a line of text / without (medians): time %.2f, memory %.2f\n",
+                median(ofText.paintMs) / median(ofBare.paintMs), median(ofText.rssMb) / median(ofBare.rssMb));
     std::printf("target: start_time_ratio %.2f %.1f\n", timeRatio, limitRatio);
     std::printf("target: start_memory_ratio %.2f %.1f\n", memoryRatio, limitRatio);
     return 0;
