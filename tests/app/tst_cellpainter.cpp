@@ -232,20 +232,26 @@ private slots:
             if (selection)
                 view.selectRow(2);
         }
-        const auto shown = [](QTableView &view) {
-            view.activateWindow();
-            view.setFocus();
-            QTest::qWaitFor([&view] { return view.hasFocus(); });
-            return view.viewport()->grab().toImage();
+        // Each view is grabbed with the focus, which the current cell's frame shows.
+        const auto shownAlike = [&views] {
+            QImage grabs[2];
+            for (int i = 0; i < 2; ++i) {
+                views[i].activateWindow();
+                views[i].setFocus();
+                if (!QTest::qWaitFor([&] { return views[i].hasFocus(); }))
+                    return false;
+                grabs[i] = views[i].viewport()->grab().toImage();
+            }
+            return grabs[0] == grabs[1];
         };
         // Rows dark, then one just lit and one half faded.
-        QCOMPARE(shown(views[0]), shown(views[1]));
+        QVERIFY(shownAlike());
         activity.telegram(2);
         clock.advance(1500);
         activity.telegram(4);
-        QCOMPARE(shown(views[0]), shown(views[1]));
+        QVERIFY(shownAlike());
         // Painted again from the kept layouts.
-        QCOMPARE(shown(views[0]), shown(views[1]));
+        QVERIFY(shownAlike());
     }
 };
 
