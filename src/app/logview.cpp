@@ -102,7 +102,9 @@ void LogView::onAppended()
 
 void LogView::showSoon()
 {
-    windowBeat(*this).ask(this, [this] { showNewText(); });
+    if (!m_beat || m_beat->parent() != window())
+        m_beat = &windowBeat(*this);
+    m_beat->ask(this, [this] { showNewText(); });
 }
 
 void LogView::showNewText()

@@ -5,11 +5,13 @@
 #include "shownlines.h"
 
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 #include <array>
 
 class EventLog;
 class LogFilter;
+class PaintBeat;
 
 // Shows the event log. Draws only the lines in sight, so a log of millions of lines costs no more to show
 // than a short one. A CR alone ends a line here as on a terminal (the log itself keeps every byte). The
@@ -127,4 +129,5 @@ private:
     // the end, so the last one shown then.
     qint64 m_changedFrom = 0;
     LogSearch m_marks;
+    QPointer<PaintBeat> m_beat; // the window's, looked up again when the view is in another window
 };
