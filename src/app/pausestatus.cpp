@@ -1,6 +1,8 @@
 #include "pausestatus.h"
 
 #include "logview.h"
+#include "paintbeat.h"
+#include "windowbeat.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -12,7 +14,9 @@ PauseStatus::PauseStatus(QStatusBar &bar, const LogView &view)
     bar.insertPermanentWidget(0, m_label);
     m_label->hide();
     m_timer.setInterval(RefreshInterval);
-    connect(&m_timer, &QTimer::timeout, this, &PauseStatus::refresh);
+    // On the window's paint beat, so that the label is painted in the same pass as the live views.
+    connect(&m_timer, &QTimer::timeout, this,
+            [this] { windowBeat(*m_label).ask(this, [this] { refresh(); }); });
     connect(&view, &LogView::pausedChanged, this, [this](bool paused) {
         if (paused)
             m_timer.start();

@@ -10,8 +10,8 @@ class QLabel;
 class QStatusBar;
 
 // "paused: N new lines" in the status bar while the log's view is paused: the lines that came since, and
-// that the view will show once it goes on. Refreshed every RefreshInterval, never per line; hidden while
-// the view is not paused.
+// that the view will show once it goes on. Refreshed every RefreshInterval on the window's next paint beat,
+// never per line; hidden while the view is not paused.
 class PauseStatus : public QObject
 {
     Q_OBJECT
