@@ -83,22 +83,6 @@ private:
     int &m_count;
 };
 
-// Counts the paints of a widget.
-class PaintRecorder : public QObject
-{
-public:
-    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 } // namespace
 
 class TestLiveView : public QObject
@@ -268,10 +252,10 @@ private slots:
 
         PaintBeat &beat = windowBeat(window);
         QCOMPARE(&windowBeat(*logView), &beat);
-        int passes = 0;
+        int passes = 0, tablePaints = 0, logPaints = 0;
         EventCounter updates(&window, QEvent::UpdateRequest, passes);
-        PaintRecorder tablePaints(t.view.viewport());
-        PaintRecorder logPaints(logView->viewport());
+        EventCounter tablePainted(t.view.viewport(), QEvent::Paint, tablePaints);
+        EventCounter logPainted(logView->viewport(), QEvent::Paint, logPaints);
         const quint64 beatsBefore = beat.beats();
         QElapsedTimer busy;
         busy.start();
@@ -289,8 +273,8 @@ private slots:
                  qPrintable(QString::number(beats)));
         QVERIFY2(quint64(passes) <= beats + 1,
                  qPrintable(QStringLiteral("%1 passes on %2 beats").arg(passes).arg(beats)));
-        QVERIFY(tablePaints.count > 3);
-        QVERIFY(logPaints.count > 3);
+        QVERIFY(tablePaints > 3);
+        QVERIFY(logPaints > 3);
     }
 
     // On a KNX bus a row's tooltip gives its group address as installers write it, beside its telegrams.
