@@ -4,7 +4,8 @@
 // completes a frame leaving for the tool to the frame's row being written, and the tool's CPU time per
 // telegram. A relay on its own thread stands between simulator and tool and stamps each frame as it passes.
 // An idle session (no traffic) is measured first: its ticks cost CPU whatever comes, and the figure per
-// telegram is what the telegrams add to that.
+// telegram is what the telegrams add to that. Before it, for each rate, a bare event loop that does nothing
+// but read the datagrams: what waking for one costs this machine, under any figure a telegram.
 //
 //   bench_session [--seconds N] [--rates R,R,...] [--no-views] [--record FILE] [--all-on]
 //     --seconds N    how long each rate runs (default 60)
@@ -21,6 +22,7 @@
 #include "bushealth.h"
 #include "busstatusbar.h"
 #include "core.h"
+#include "devicetablelayout.h"
 #include "logview.h"
 #include "quietfrontend.h"
 #include "rowhighlighter.h"
@@ -45,8 +47,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +168,41 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
+// The thread CPU time, in microseconds a datagram, that a bare event loop spends when it wakes for each of
+// `rate` small datagrams a second from another thread and reads it: what waking for a telegram costs on
+// this machine before the tool does anything with it.
+double bareLoopMicros(int rate, std::chrono::seconds duration)
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = socket.localPort();
+    quint64 received = 0;
+    QObject::connect(&socket, &QUdpSocket::readyRead, [&socket, &received] {
+        while (socket.hasPendingDatagrams()) {
+            socket.receiveDatagram();
+            ++received;
+        }
+    });
+    std::atomic<bool> sending{true};
+    std::unique_ptr<QThread> sender(QThread::create([port, rate, &sending] {
+        QUdpSocket out;
+        const QByteArray datagram = QByteArray::fromHex("0ABC11010B13E1008155");
+        auto next = Clock::now();
+        while (sending) {
+            out.writeDatagram(datagram, QHostAddress::LocalHost, port);
+            next += std::chrono::microseconds(1000000 / rate);
+            std::this_thread::sleep_until(next);
+        }
+    }));
+    const double before = threadCpuSeconds();
+    sender->start();
+    runFor(duration);
+    const double cpu = threadCpuSeconds() - before;
+    sending = false;
+    sender->wait();
+    return received ? cpu / double(received) * 1e6 : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -213,10 +252,13 @@ int main(int argc, char *argv[])
     // --all-on the status bar below them.
     QWidget window;
     auto *layout = new QGridLayout(&window);
+    // In the window's fonts: the grid's in the table, the fixed one in the log.
+    const DeviceTableLayout::Fonts fonts;
     auto *grid = new QTableView;
+    grid->setFont(fonts.cells);
     grid->setModel(&table);
     grid->setMinimumSize(620, 480);
-    auto *logView = new LogView(log);
+    auto *logView = new LogView(log, fonts.cells);
     logView->setMinimumSize(320, 480);
     layout->addWidget(grid, 0, 0);
     layout->addWidget(logView, 0, 1);
@@ -265,6 +307,15 @@ int main(int argc, char *argv[])
     std::vector<Clock::time_point> handledAt;
     QObject::connect(&loop, &ReceiveLoop::frameHandled, [&handledAt] { handledAt.push_back(Clock::now()); });
 
+    // What any program on this machine spends to wake for a datagram, at each rate: the floor under the
+    // figures per telegram below.
+    const QStringList rates = parser.value(ratesOption).split(u',', Qt::SkipEmptyParts);
+    for (const QString &rateText : rates) {
+        const int rate = std::max(1, rateText.toInt());
+        std::printf("a bare event loop woken for each of %d datagrams a second: %.0f us of CPU a datagram\n",
+                    rate, bareLoopMicros(rate, std::chrono::seconds(std::min(seconds, 10))));
+    }
+
     // The idle session: ticks and keep-alives only.
     const int idleSeconds = std::min(seconds, 10);
     double cpuBefore = threadCpuSeconds();
@@ -275,7 +326,7 @@ int main(int argc, char *argv[])
                 double(loop.ticks() - ticksBefore) / idleSeconds, 100.0 * idleCpuPerSecond);
 
     bool allDecoded = true;
-    for (const QString &rateText : parser.value(ratesOption).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString &rateText : rates) {
         const int rate = rateText.toInt();
         handledAt.clear();
         relay.setCounting(true);
