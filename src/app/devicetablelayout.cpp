@@ -43,8 +43,12 @@ QFont measureFont()
 
 QFont cellFont()
 {
-    // Liberation Mono has the metrics of Courier New.
-    return fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
+    // Liberation Mono has the metrics of Courier New. A fixed font's glyphs stand a cell apart whatever
+    // their neighbours, so text in a script that needs no shaping skips it: most of what drawing a line of
+    // hex cost.
+    QFont font = fontOrFallback({"Courier new", "Liberation Mono"}, QFontDatabase::FixedFont);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
 }
 
 void apply(QTableView &view, const Fonts &fonts)
