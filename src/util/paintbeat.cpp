@@ -15,10 +15,17 @@ void PaintBeat::ask(const QObject *context, std::function<void()> work)
                                      [context](const Waiting &w) { return w.context == context; });
     if (!waiting)
         m_waiting.push_back({context, std::move(work)});
-    if (m_timer.isActive())
-        return;
     const qint64 since = m_sinceBeat.isValid() ? m_sinceBeat.elapsed() : Pace.count();
-    m_timer.start(int(std::max<qint64>(0, Pace.count() - since)));
+    if (since >= Pace.count()) {
+        if (!m_timer.isActive() || m_timer.remainingTime() > 0)
+            m_timer.start(0);
+        return;
+    }
+    // The first ask after a Pace brings the beat, in the pass that woke for that ask: on a busy bus a
+    // telegram's, which saves the window a wake-up of its own for each beat. Should none come, the beat
+    // comes by itself at the longest wait.
+    if (!m_timer.isActive())
+        m_timer.start(int(LongestWait.count() - since));
 }
 
 void PaintBeat::beat()

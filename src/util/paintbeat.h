@@ -18,15 +18,18 @@ class PaintBeat : public QObject
     Q_OBJECT
 
 public:
-    // Twenty paints a second read as live; a busy bus then costs a fraction of the painting it would at a
-    // screen's own rate.
+    // Twenty paints a second at most read as live; a busy bus then costs a fraction of the painting it
+    // would at a screen's own rate.
     static constexpr std::chrono::milliseconds Pace{50};
+    // The longest a piece of work waits for its beat.
+    static constexpr std::chrono::milliseconds LongestWait = 2 * Pace;
 
     explicit PaintBeat(QObject *parent = nullptr);
 
     // Runs `work` at the next beat, once however often `context` asks before it, and not if `context` is
-    // gone by then: one piece of work a context. The next beat comes a Pace after the last one, or in the
-    // event loop's next pass when the last one was longer ago.
+    // gone by then: one piece of work a context. Asked a Pace or longer after the last beat, the next
+    // comes in the event loop's next pass; asked sooner, with the next ask a Pace after the last beat, or
+    // LongestWait after it when no ask comes by then.
     void ask(const QObject *context, std::function<void()> work);
     bool isAsked() const { return !m_waiting.empty(); }
     quint64 beats() const { return m_beats; }

@@ -248,7 +248,7 @@ private slots:
         window.resize(1000, 240);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+        QTest::qWait(int(PaintBeat::LongestWait.count()));
 
         PaintBeat &beat = windowBeat(window);
         QCOMPARE(&windowBeat(*logView), &beat);
@@ -267,7 +267,7 @@ private slots:
             t.clock.advance(20);
             QTest::qWait(7);
         }
-        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+        QTest::qWait(int(PaintBeat::LongestWait.count()));
         const quint64 beats = beat.beats() - beatsBefore;
         QVERIFY2(beats <= quint64(2 + busy.elapsed() / PaintBeat::Pace.count()),
                  qPrintable(QString::number(beats)));

@@ -15,7 +15,7 @@
 namespace {
 
 // Longer than a view waits before it shows what was written: the live pace.
-constexpr int showWait = int(PaintBeat::Pace.count()) + 30;
+constexpr int showWait = int(PaintBeat::LongestWait.count()) + 30;
 
 // Writes lines as a handler would, then lets the event loop run until the view has shown them.
 void appendLines(EventLog &log, int from, int count)

@@ -31,7 +31,7 @@
 namespace {
 
 // Longer than the live views wait before they show what came.
-constexpr int showWait = int(PaintBeat::Pace.count()) + 30;
+constexpr int showWait = int(PaintBeat::LongestWait.count()) + 30;
 
 // Six frames of a KNX site, a second apart: 0B/13 on, an acknowledgement, 0B/15 on, 0B/13 off, 0C/01 on,
 // the shutter 0B/31 up.

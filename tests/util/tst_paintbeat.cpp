@@ -29,7 +29,7 @@ private slots:
         QVERIFY2(since.elapsed() < PaintBeat::Pace.count(), qPrintable(QString::number(since.elapsed())));
         QCOMPARE(ran, (QStringList{QStringLiteral("view"), QStringLiteral("table")}));
         QVERIFY(!beat.isAsked());
-        QTest::qWait(2 * int(PaintBeat::Pace.count()));
+        QTest::qWait(int(PaintBeat::LongestWait.count()));
         QCOMPARE(beat.beats(), quint64(1));
     }
 
@@ -56,6 +56,35 @@ private slots:
         for (qsizetype i = 1; i < at.size(); ++i)
             QVERIFY2(at[i] - at[i - 1] >= PaintBeat::Pace.count(),
                      qPrintable(QStringLiteral("beats at %1 and %2 ms").arg(at[i - 1]).arg(at[i])));
+    }
+
+    // Asked soon after a beat, the next waits for an ask a Pace after it, as the next telegram of a busy bus
+    // brings, and comes in the pass that the ask is made in; with no such ask it comes by itself, later.
+    void askSoonAfterABeatWaitsForTheNext()
+    {
+        PaintBeat beat;
+        QObject view;
+        int ran = 0;
+        const auto work = [&ran] { ++ran; };
+        beat.ask(&view, work);
+        QTRY_COMPARE_WITH_TIMEOUT(ran, 1, 1000);
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        beat.ask(&view, work);
+        QTest::qWait(int(PaintBeat::Pace.count()) + 10);
+        if (sinceBeat.elapsed() >= PaintBeat::LongestWait.count() - 5)
+            QSKIP("the machine was too slow to tell the two beats apart");
+        QCOMPARE(ran, 1);
+        beat.ask(&view, work);
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, 2);
+
+        // Nothing asks again: the beat still comes, no sooner than the longest wait after the last.
+        beat.ask(&view, work);
+        sinceBeat.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ran, 3, 1000);
+        QVERIFY2(sinceBeat.elapsed() >= PaintBeat::LongestWait.count() - 1,
+                 qPrintable(QString::number(sinceBeat.elapsed())));
     }
 
     // A context gone before the beat is passed over; the others still run.
