@@ -26,6 +26,9 @@ RowHighlighter::RowHighlighter(QTableView &view, const DeviceTable &table, RowAc
 
 void RowHighlighter::rowLit()
 {
+    // The lit row shows on the next beat, which a busy bus brings anyway; the timer steps the fade on
+    // only when a RepaintInterval passes without one.
+    windowBeat(m_view).ask(this, [this] { repaintGlow(); });
     if (!m_repaint.isActive())
         m_repaint.start();
 }
@@ -130,6 +133,8 @@ void RowHighlighter::repaintGlow()
     }
     if (glowing.isEmpty())
         m_repaint.stop();
+    else
+        m_repaint.start();
 }
 
 QString RowHighlighter::toolTip(int row) const

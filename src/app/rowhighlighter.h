@@ -17,9 +17,9 @@ class RowActivity;
 // Paints the device table's rows that the bus has just updated: every cell but the command cells takes on
 // the highlight, which fades back over the row activity's fade time; the row's tooltip tells its telegram
 // count and the time of its last telegram, and on a KNX bus the row's group address and what its addresses
-// last said. The fade goes down in GlowSteps even steps; every RepaintInterval while a row glows, whatever
-// the rate of telegrams, the rows whose step has changed are repainted on the window's next paint beat, and
-// only over the cells that glow.
+// last said. The fade goes down in GlowSteps even steps; while a row glows, the rows whose step has changed
+// are repainted, only over the cells that glow, on the window's paint beat that a lit row asks for, and
+// when a RepaintInterval passes without one, on the next beat after it.
 //
 // A busy bus keeps every row glowing, so its cells are repainted at each step, four times a second. A cell's
 // text is laid out once, as the style lays it out, and drawn from that layout at each repaint; what the

@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(typed, QByteArray());
     }
 
-    // A row a telegram updated shows the highlight in all but its command cells, and its own colours
-    // again once the fade is over; the tooltip tells its count and last time.
+    // A row a telegram updated shows the highlight in all but its command cells, on the next beat, and its
+    // own colours again once the fade is over; the tooltip tells its count and last time.
     void rowsLightUpAndFade()
     {
         HighlightedTable t;
@@ -207,8 +207,13 @@ private slots:
         const QColor green = t.colourAt(2, DeviceTable::Cmd1);
         QCOMPARE(yellow, CellColour::yellow);
 
+        // The lit row asks for the window's next beat at once: on a busy bus the beats step the fade, and
+        // its own timer wakes the window only when none comes.
+        const PaintBeat &beat = windowBeat(t.view);
+        QTRY_VERIFY(!beat.isAsked());
         t.activity.telegram(2);
         t.highlighter->rowLit();
+        QVERIFY(beat.isAsked());
         QTRY_COMPARE(t.colourAt(2, DeviceTable::Line), RowHighlighter::blend(base, 1.0));
         QCOMPARE(t.colourAt(2, DeviceTable::Status), RowHighlighter::blend(yellow, 1.0));
         QCOMPARE(t.colourAt(2, DeviceTable::Cmd1), green);
