@@ -102,9 +102,7 @@ void LogView::onAppended()
 
 void LogView::showSoon()
 {
-    if (!m_beat || m_beat->parent() != window())
-        m_beat = &windowBeat(*this);
-    m_beat->ask(this, [this] { showNewText(); });
+    windowBeat(*this, m_beat).ask(this, [this] { showNewText(); });
 }
 
 void LogView::showNewText()

@@ -129,5 +129,5 @@ private:
     // the end, so the last one shown then.
     qint64 m_changedFrom = 0;
     LogSearch m_marks;
-    QPointer<PaintBeat> m_beat; // the window's, looked up again when the view is in another window
+    QPointer<PaintBeat> m_beat; // the window's (windowBeat)
 };

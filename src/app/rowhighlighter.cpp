@@ -20,15 +20,14 @@ RowHighlighter::RowHighlighter(QTableView &view, const DeviceTable &table, RowAc
     view.setItemDelegate(this);
     m_repaint.setInterval(RepaintInterval);
     // On the window's paint beat, so that the fade is painted in the same pass as what the bus changed.
-    connect(&m_repaint, &QTimer::timeout, this,
-            [this] { windowBeat(m_view).ask(this, [this] { repaintGlow(); }); });
+    connect(&m_repaint, &QTimer::timeout, this, &RowHighlighter::repaintGlowOnBeat);
 }
 
 void RowHighlighter::rowLit()
 {
     // The lit row shows on the next beat, which a busy bus brings anyway; the timer steps the fade on
     // only when a RepaintInterval passes without one.
-    windowBeat(m_view).ask(this, [this] { repaintGlow(); });
+    repaintGlowOnBeat();
     if (!m_repaint.isActive())
         m_repaint.start();
 }
@@ -91,6 +90,11 @@ void RowHighlighter::paintCell(QPainter *painter, const QStyleOptionViewItem &ce
     const QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
     if (!m_cells.paint(painter, cell, style))
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+}
+
+void RowHighlighter::repaintGlowOnBeat()
+{
+    windowBeat(m_view, m_beat).ask(this, [this] { repaintGlow(); });
 }
 
 void RowHighlighter::repaintGlow()

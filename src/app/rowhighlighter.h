@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include <functional>
 
 class DeviceTable;
+class PaintBeat;
 class QTableView;
 class RowActivity;
 
@@ -66,6 +68,7 @@ protected:
     virtual void paintCell(QPainter *painter, const QStyleOptionViewItem &cell) const;
 
 private:
+    void repaintGlowOnBeat();
     void repaintGlow();
 
     CellPainter m_cells;
@@ -74,6 +77,7 @@ private:
     const DeviceTable &m_table;
     RowActivity &m_activity;
     QTimer m_repaint;
+    QPointer<PaintBeat> m_beat;     // the window's (windowBeat)
     QHash<int, int> m_paintedSteps; // model row -> the step it was last repainted at, for rows that glowed
     std::function<bool()> m_knx;
     std::function<QStringList(int row)> m_readings;

@@ -10,3 +10,10 @@ PaintBeat &windowBeat(QWidget &widget)
     auto *beat = window->findChild<PaintBeat *>(QString(), Qt::FindDirectChildrenOnly);
     return beat ? *beat : *new PaintBeat(window);
 }
+
+PaintBeat &windowBeat(QWidget &widget, QPointer<PaintBeat> &cached)
+{
+    if (!cached || cached->parent() != widget.window())
+        cached = &windowBeat(widget);
+    return *cached;
+}

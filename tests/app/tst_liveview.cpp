@@ -195,6 +195,19 @@ private slots:
         QCOMPARE(typed, QByteArray());
     }
 
+    // A beat kept between calls is the widget's window's, also after the widget has moved to another window.
+    void keptBeatFollowsTheWindow()
+    {
+        QWidget first, second;
+        auto *view = new QWidget(&first);
+        QPointer<PaintBeat> kept;
+        QCOMPARE(&windowBeat(*view, kept), &windowBeat(first));
+        QCOMPARE(kept.data(), &windowBeat(first));
+        view->setParent(&second);
+        QCOMPARE(&windowBeat(*view, kept), &windowBeat(second));
+        QVERIFY(&windowBeat(second) != &windowBeat(first));
+    }
+
     // A row a telegram updated shows the highlight in all but its command cells, on the next beat, and its
     // own colours again once the fade is over; the tooltip tells its count and last time.
     void rowsLightUpAndFade()
