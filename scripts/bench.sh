@@ -28,6 +28,9 @@ done
 run bench_firmware --wire-time --flash-times ""
 # The cost of the views is held with everything the live view shows on, and recording.
 run bench_session --all-on --record "$work/capture.txt"
+# The same with the views hidden, at the rate whose limit the views leave no room for: what the session
+# costs before anything is painted, beside the bare wake-up that bench_session prints first.
+run bench_session --no-views --all-on --record "$work/capture-no-views.txt" --rates 50
 run report_eventloop
 
 # The values before, with the benchmarks of this script, offscreen on this project's build machine (15
