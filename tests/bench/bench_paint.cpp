@@ -95,11 +95,19 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     QWidget *gridArea = grid.viewport();
     const double gridPlain = medianMicros(runs, paints, [gridArea] { gridArea->repaint(); });
-    // Every row lit, as on a bus that keeps them all glowing.
-    for (int row = 1; row <= table.rowCount(); ++row)
-        activity.telegram(row);
-    highlighter.rowLit();
-    const double gridLit = medianMicros(runs, paints, [gridArea] { gridArea->repaint(); });
+    // Every row lit, as on a bus that keeps them all glowing: lit again well before the fade ends, however
+    // long the runs take (lighting them takes a moment, once in a second and a half of paints).
+    QElapsedTimer sinceLit;
+    const auto paintLit = [&] {
+        if (!sinceLit.isValid() || sinceLit.elapsed() > RowActivity::FadeTime.count() / 2) {
+            for (int row = 1; row <= table.rowCount(); ++row)
+                activity.telegram(row);
+            highlighter.rowLit();
+            sinceLit.start();
+        }
+        gridArea->repaint();
+    };
+    const double gridLit = medianMicros(runs, paints, paintLit);
     std::printf("device table of %d rows, %dx%d: painted whole %.1f us, with every row lit %.1f us\n",
                 table.rowCount(), gridArea->width(), gridArea->height(), gridPlain, gridLit);
     return 0;

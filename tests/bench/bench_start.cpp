@@ -7,11 +7,11 @@
 //
 //   bench_start [--runs N] [--settle MS] [--ponteva PATH]
 //     --runs N        starts of each program measured, after one not counted (default 10)
+//     --settle MS     how long after the first paint the memory is read (default 1000)
+//     --ponteva PATH  another build of ponteva to measure (default: this build's)
 //
 // The bare window is measured a second time with a line of text above its table, to show what painting any
 // text at all adds to a start.
-//     --settle MS     how long after the first paint the memory is read (default 1000)
-//     --ponteva PATH  another build of ponteva to measure (default: this build's)
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
