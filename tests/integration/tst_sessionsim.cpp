@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -378,12 +380,19 @@ private slots:
         const QByteArray telegram = tool.rowTlg.slot(row, TelegramStore::SwitchOn);
         tool.newLog();
         tool.commands.cellClicked(row, DeviceTable::Cmd1);
-        // Frames that had come before the command are handled before it goes out; the next one after it
-        // is the misread reply.
+        // Frames that had come before the command are handled before it goes out. After it come those the
+        // gateway forwarded between the command and its reply, if any (they are no part of the reply),
+        // then the misread reply.
         const qsizetype before = handled.size();
         QVERIFY(tool.newLog().contains(DeviceCommands::writeEcho(telegram) + "k\r\n"));
         QVERIFY(runUntil([&] { return handled.size() >= before + 5; }, 5s));
-        QCOMPARE(payloads(handled).at(before).left(2), "\n\x09");
+        const QList<QByteArray> after = payloads(handled).mid(before);
+        const auto misread = std::find_if(after.cbegin(), after.cend(), [](const QByteArray &payload) {
+            return payload.startsWith("\n\x09");
+        });
+        QVERIFY2(misread != after.cend(), after.join('|').toHex(' ').constData());
+        for (auto ahead = after.cbegin(); ahead != misread; ++ahead)
+            QVERIFY2(ahead->startsWith("\xBC"), ahead->toHex(' ').constData());
         QVERIFY2(sim.protocolErrors() == 0, sim.errors().constData());
     }
 
